@@ -1,0 +1,35 @@
+// inodos: lists a directory's entries, in the order the directory stream
+// gives them, each with the inode number that the entry itself carries.
+#include <dirent.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "common.hpp"
+
+int main(int argc, char *argv[])
+{
+	if (argc != 2)
+		usage(argv, "inodos", " <directorio>");
+	reserve_std_descriptors();
+	const char *path = argv[1];
+
+	DIR *dir = opendir(path);
+	if (dir == nullptr)
+		die("Al abrir el directorio ", path, 2);
+	for (;;) {
+		// readdir tells its end from an error only by the error number.
+		errno = 0;
+		const dirent *entry = readdir(dir);
+		if (entry == nullptr) {
+			if (errno != 0)
+				die("Al leer el directorio ", path, 2);
+			break;
+		}
+		// d_ino is 64 bits wide on both builds; no lookup per entry.
+		std::printf("i-node %llu, %s\n", static_cast<unsigned long long>(entry->d_ino),
+		            entry->d_name);
+		xflush();
+	}
+	return 0;
+}
