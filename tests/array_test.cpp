@@ -1,0 +1,368 @@
+// graba, escribe and lee: the integer array file, byte for byte.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstring>
+#include <regex>
+
+#include <gtest/gtest.h>
+
+#include "harness.hpp"
+
+namespace
+{
+
+const std::string graba_line(const std::string &path)
+{
+	return "Escrito el arreglo al file " + path + "\n";
+}
+const std::string escribe_line = "Escrito el arreglo al memory-mapped file\n";
+
+std::string words(std::int32_t first)
+{
+	std::string bytes(400, '\0');
+	for (std::int32_t i = 0; i < 100; i++) {
+		const std::int32_t v = first + i;
+		std::memcpy(&bytes[4 * static_cast<std::size_t>(i)], &v, 4);
+	}
+	return bytes;
+}
+
+// What a writer must leave, given what the file held before.
+std::string written_over(std::string before)
+{
+	if (before.size() < 1025)
+		before.resize(1025, '\0');
+	before.replace(0, 400, words(10000));
+	before[1024] = '\0';
+	return before;
+}
+
+std::string listing(std::int32_t first)
+{
+	std::string text;
+	for (int i = 0; i < 100; i++) {
+		text += "a[" + std::to_string(i) + "]=" + std::to_string(first + i) + ", ";
+		if (i % 10 == 9)
+			text += "\n";
+	}
+	return text;
+}
+
+std::string pattern(std::size_t n)
+{
+	std::string s(n, '\0');
+	for (std::size_t i = 0; i < n; i++)
+		s[i] = static_cast<char>(0x80 | (i * 7));
+	return s;
+}
+
+std::string expected_line(const std::string &writer, const std::string &path)
+{
+	return writer == "graba" ? graba_line(path) : escribe_line;
+}
+
+struct Before {
+	const char *what;
+	bool exists;
+	std::size_t size;
+};
+
+class Writer : public testing::TestWithParam<const char *>
+{
+};
+
+TEST_P(Writer, LeavesTheArrayAndKeepsTheRest)
+{
+	const std::string writer = GetParam();
+	for (const Before b :
+	     {Before{"absent", false, 0}, Before{"empty", true, 0}, Before{"10 bytes", true, 10},
+	      Before{"1024 bytes", true, 1024}, Before{"2000 bytes", true, 2000}}) {
+		SCOPED_TRACE(b.what);
+		Scratch s;
+		const std::string before = b.exists ? pattern(b.size) : "";
+		if (b.exists)
+			write_file(s / "datos", before, 0640);
+		const Result r = run(writer, {"datos"}, {.cwd = s.dir});
+		EXPECT_EQ(r.out, expected_line(writer, "datos"));
+		EXPECT_EQ(r.err, "");
+		EXPECT_EQ(r.status, 0);
+		EXPECT_EQ(read_file(s / "datos"), written_over(before));
+		struct stat st;
+		ASSERT_EQ(stat((s / "datos").c_str(), &st), 0);
+		EXPECT_EQ(st.st_mode & 07777, b.exists ? 0640u : 0600u);
+	}
+}
+
+TEST_P(Writer, EchoesThePathAsTyped)
+{
+	Scratch s;
+	for (const std::string &path :
+	     {s / "x", std::string("./y"), "../" + s.dir.substr(5) + "//z"}) {
+		const Result r = run(GetParam(), {path}, {.cwd = s.dir});
+		EXPECT_EQ(r.out, expected_line(GetParam(), path));
+		EXPECT_EQ(r.status, 0);
+	}
+}
+
+TEST_P(Writer, ReportsWhatItCannotWrite)
+{
+	const std::string writer = GetParam();
+	Scratch s;
+	ASSERT_EQ(mkfifo((s / "fifo").c_str(), 0600), 0);
+	write_file(s / "ro", "", 0444);
+	struct Case {
+		const char *what;
+		std::string path;
+		Options opt;
+		std::string err;
+		int status;
+	};
+	const Case cases[] = {
+	    {"directory", s.dir, {}, "Al abrir el archivo : Is a directory\n", 2},
+	    {"missing folder",
+	     s / "no/such",
+	     {},
+	     "Al abrir el archivo : No such file or directory\n",
+	     2},
+	    {"read-only file",
+	     s / "ro",
+	     {.unprivileged = true},
+	     "Al abrir el archivo : Permission denied\n",
+	     2},
+	    {"full device",
+	     "/dev/full",
+	     {},
+	     "Al escribir el archivo /dev/full: No space left on device\n",
+	     1},
+	    {"unseekable",
+	     s / "fifo",
+	     {},
+	     "Al escribir el archivo " + s / "fifo" + ": Illegal seek\n",
+	     1},
+	    {"file size limit",
+	     s / "big",
+	     {.fsize = 1000},
+	     "Al escribir el archivo " + s / "big" + ": File too large\n",
+	     1},
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		const Result r = run(writer, {c.path}, c.opt);
+		EXPECT_EQ(r.out, "");
+		EXPECT_EQ(r.err, c.err);
+		EXPECT_EQ(r.status, c.status);
+		EXPECT_EQ(r.signal, 0);
+	}
+	// The failed stretch byte left the file empty: no store went into it.
+	EXPECT_EQ(read_file(s / "big"), "");
+}
+
+TEST_P(Writer, ReportsAFailedSeekOrWrite)
+{
+	const std::string writer = GetParam();
+	struct Case {
+		const char *what;
+		const char *inject;
+		const char *err;
+	};
+	const Case cases[] = {
+	    {"seek to the stretch byte", "lseek,?_llseek:error=EIO:when=1", "Input/output error"},
+	    {"seek back to the start", "lseek,?_llseek:error=ESPIPE:when=2", "Illegal seek"},
+	    {"stretch byte", "write:error=ENOSPC:when=1", "No space left on device"},
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		Scratch s;
+		const std::string path = s / "datos";
+		const Result r =
+		    run(writer, {path},
+		        {.wrapper =
+		             strace(s / "trace", {"-e", "trace=lseek,_llseek,write", "-e",
+		                                  std::string("inject=") + c.inject, "-P", path})});
+		EXPECT_EQ(r.out, "");
+		EXPECT_EQ(r.err, "Al escribir el archivo " + path + ": " + c.err + "\n");
+		EXPECT_EQ(r.status, 1);
+		EXPECT_EQ(r.signal, 0);
+	}
+}
+
+TEST_P(Writer, GivesTheSameBytesAsTheOtherWriter)
+{
+	const std::string other = std::string(GetParam()) == "graba" ? "escribe" : "graba";
+	Scratch s;
+	const std::string before = pattern(1500);
+	write_file(s / "f", before);
+	ASSERT_EQ(run(other, {s / "f"}).status, 0);
+	const std::string first = read_file(s / "f");
+	ASSERT_EQ(run(GetParam(), {s / "f"}).status, 0);
+	EXPECT_EQ(read_file(s / "f"), first);
+	EXPECT_EQ(first, written_over(before));
+}
+
+INSTANTIATE_TEST_SUITE_P(Array, Writer, testing::Values("graba", "escribe"));
+
+TEST(Graba, WritesEachElementWithItsOwnCall)
+{
+	Scratch s;
+	const std::string path = s / "datos";
+	const Result r =
+	    run("graba", {path},
+	        {.wrapper = strace(s / "trace",
+	                           {"-e", "trace=openat,open,lseek,_llseek,write", "-P", path})});
+	ASSERT_EQ(r.status, 0);
+	const std::string trace = read_trace(s / "trace");
+	const std::string expected_calls =
+	    "open(at)?\\((AT_FDCWD, )?\"" + path +
+	    "\", O_RDWR\\|O_CREAT(\\|O_LARGEFILE)?, 0600\\)"
+	    " = 3\n(l|_ll)seek\\(3, 1024, .*\n"
+	    "write\\(3, \"\\\\0\", 1\\) = 1\n(l|_ll)seek\\(3, 0, .*\n"
+	    "(write\\(3, \"[^\n]*\", 4\\) = 4\n){100}$";
+	EXPECT_TRUE(std::regex_search(trace, std::regex(expected_calls))) << trace;
+}
+
+TEST(Graba, ContinuesAPartialWrite)
+{
+	Scratch s;
+	const std::string path = s / "datos";
+	// The fifth element's write is cut to two bytes; the other two must follow.
+	const Result r =
+	    run("graba", {path},
+	        {.wrapper = strace(s / "trace", {"-e", "trace=write", "-e",
+	                                         "inject=write:retval=2:when=6", "-P", path})});
+	ASSERT_EQ(r.status, 0);
+	EXPECT_NE(
+	    read_trace(s / "trace").find(", 4) = 2 (INJECTED)\nwrite(3, \"\\0\\0\", 2) = 2\n"),
+	    std::string::npos)
+	    << read_trace(s / "trace");
+}
+
+TEST(Escribe, MapsTheWindowWritableAndClosesAtOnce)
+{
+	Scratch s;
+	const std::string path = s / "datos";
+	const Result r = run(
+	    "escribe", {path},
+	    {.wrapper = strace(s / "trace", {"-e", "trace=mmap,mmap2,close,write", "-P", path})});
+	ASSERT_EQ(r.status, 0);
+	EXPECT_TRUE(std::regex_search(
+	    read_trace(s / "trace"),
+	    std::regex("write\\(3, \"\\\\0\", 1\\) = 1\nmmap2?\\(NULL, 1024, PROT_WRITE, "
+	               "MAP_SHARED, 3, 0\\) = 0x[0-9a-f]+\nclose\\(3\\) = 0\n$")))
+	    << read_trace(s / "trace");
+}
+
+TEST(Escribe, ClosesBeforeItReportsAFailedMapping)
+{
+	Scratch s;
+	const std::string path = s / "datos";
+	const Result r =
+	    run("escribe", {path},
+	        {.wrapper = strace(s / "trace", {"-e", "trace=mmap,mmap2,close", "-e",
+	                                         "inject=mmap,?mmap2:error=ENODEV", "-P", path})});
+	EXPECT_EQ(r.out, "");
+	EXPECT_EQ(r.err, "mmap: No such device\n");
+	EXPECT_EQ(r.status, 1);
+	EXPECT_TRUE(std::regex_search(read_trace(s / "trace"),
+	                              std::regex("\\(INJECTED\\)\nclose\\(3\\) = 0\n$")));
+}
+
+TEST(Lee, PrintsWhatEitherWriterStored)
+{
+	for (const char *writer : {"graba", "escribe"}) {
+		Scratch s;
+		ASSERT_EQ(run(writer, {s / "datos"}).status, 0);
+		const Result r = run("lee", {s / "datos"});
+		EXPECT_EQ(r.out, listing(10000)) << writer;
+		EXPECT_EQ(r.err, "");
+		EXPECT_EQ(r.status, 0);
+	}
+}
+
+TEST(Lee, PrintsSignedValuesAndIgnoresTheRest)
+{
+	struct Case {
+		const char *what;
+		std::string bytes;
+		std::string out;
+	};
+	const Case cases[] = {
+	    {"negative", words(-50) + pattern(624), listing(-50)},
+	    {"exactly 400 bytes", words(7), listing(7)},
+	    {"longer than the window", words(1) + pattern(5000), listing(1)},
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		Scratch s;
+		write_file(s / "f", c.bytes);
+		const Result r = run("lee", {s / "f"});
+		EXPECT_EQ(r.out, c.out);
+		EXPECT_EQ(r.err, "");
+		EXPECT_EQ(r.status, 0);
+	}
+}
+
+TEST(Lee, ReportsWhatItCannotRead)
+{
+	Scratch s;
+	write_file(s / "empty", "");
+	write_file(s / "short", words(0).substr(0, 399));
+	write_file(s / "secret", words(0), 0600);
+	struct Case {
+		const char *what;
+		std::string path;
+		Options opt;
+		std::string err;
+		int status;
+	};
+	const Case cases[] = {
+	    {"missing", s / "nada", {}, "Al abrir el archivo : No such file or directory\n", 2},
+	    {"unreadable",
+	     s / "secret",
+	     {.unprivileged = true},
+	     "Al abrir el archivo : Permission denied\n",
+	     2},
+	    {"directory", s.dir, {}, "mmap: No such device\n", 1},
+	    {"empty",
+	     s / "empty",
+	     {},
+	     "El archivo " + s / "empty" + " tiene menos de 400 bytes\n",
+	     1},
+	    {"399 bytes",
+	     s / "short",
+	     {},
+	     "El archivo " + s / "short" + " tiene menos de 400 bytes\n",
+	     1},
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		const Result r = run("lee", {c.path}, c.opt);
+		EXPECT_EQ(r.out, "");
+		EXPECT_EQ(r.err, c.err);
+		EXPECT_EQ(r.status, c.status);
+		EXPECT_EQ(r.signal, 0);
+	}
+}
+
+TEST(Lee, ClosesTheFileBeforeReadingTheWindow)
+{
+	Scratch s;
+	write_file(s / "f", words(0));
+	const Result r =
+	    run("lee", {s / "f"},
+	        {.wrapper = strace(s / "trace", {"-e", "trace=mmap,mmap2,close,write"})});
+	ASSERT_EQ(r.status, 0);
+	std::smatch m;
+	const std::string trace = read_trace(s / "trace");
+	ASSERT_TRUE(std::regex_search(
+	    trace, m, std::regex("mmap2?\\(NULL, 1024, PROT_READ, MAP_SHARED, ([0-9]+), 0\\)")))
+	    << trace;
+	const std::string after = m.suffix();
+	const auto closed = after.find("close(" + m[1].str() + ")");
+	EXPECT_LT(closed, after.find("write(1, \"a[0]=10000"));
+	// Ten lines, ten writes: each line is flushed when it ends.
+	EXPECT_EQ(matches(after, "write\\(1, \"a\\["), 10);
+}
+
+} // namespace

@@ -1,0 +1,164 @@
+#include "harness.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <sstream>
+#include <stdexcept>
+
+std::string tool(const std::string &name)
+{
+	return std::string(TOOLS_DIR) + "/" + name;
+}
+
+bool as_root()
+{
+	return geteuid() == 0;
+}
+
+std::vector<std::string> strace(const std::string &trace_path, std::vector<std::string> more)
+{
+	std::vector<std::string> args{"strace", "-qq", "-o", trace_path};
+	args.insert(args.end(), more.begin(), more.end());
+	return args;
+}
+
+static void check(bool ok, const char *what)
+{
+	if (!ok)
+		throw std::runtime_error(std::string(what) + ": " + std::strerror(errno));
+}
+
+Result run(const std::string &name, const std::vector<std::string> &args, const Options &opt)
+{
+	std::vector<std::string> argv = opt.wrapper;
+	if (opt.unprivileged && as_root())
+		argv.insert(argv.end(),
+		            {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"});
+	argv.push_back(tool(name));
+	argv.insert(argv.end(), args.begin(), args.end());
+	std::vector<char *> cargv;
+	for (auto &a : argv)
+		cargv.push_back(a.data());
+	cargv.push_back(nullptr);
+
+	int out[2], err[2];
+	check(pipe2(out, O_CLOEXEC) == 0 && pipe2(err, O_CLOEXEC) == 0, "pipe");
+	const pid_t pid = fork();
+	check(pid != -1, "fork");
+	if (pid == 0) {
+		const int null = open("/dev/null", O_RDONLY);
+		dup2(null, 0);
+		if (opt.stdout_path.empty())
+			dup2(out[1], 1);
+		else
+			dup2(open(opt.stdout_path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644), 1);
+		dup2(err[1], 2);
+		// Nothing inherited from the test runner: the program's first
+		// descriptor is 3.
+		close_range(3, ~0U, 0);
+		for (int fd : opt.closed)
+			close(fd);
+		if (!opt.wrapper.empty() && opt.wrapper[0] == "strace")
+			setenv("ASAN_OPTIONS", "detect_leaks=0", 1); // LeakSanitizer refuses ptrace
+		if (opt.fsize != RLIM_INFINITY) {
+			signal(SIGXFSZ, SIG_IGN);
+			const rlimit lim{opt.fsize, opt.fsize};
+			setrlimit(RLIMIT_FSIZE, &lim);
+		}
+		if (!opt.cwd.empty() && chdir(opt.cwd.c_str()) != 0)
+			_exit(126);
+		if (opt.in_child)
+			opt.in_child();
+		char *none[] = {nullptr};
+		execvp(cargv[0], opt.no_argv ? none : cargv.data());
+		_exit(127);
+	}
+	close(out[1]);
+	close(err[1]);
+
+	Result r;
+	pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+	std::string *sink[2] = {&r.out, &r.err};
+	int open_pipes = 2;
+	while (open_pipes > 0) {
+		if (poll(fds, 2, -1) == -1 && errno != EINTR)
+			break;
+		for (int k = 0; k < 2; k++) {
+			if (fds[k].fd < 0 || fds[k].revents == 0)
+				continue;
+			char buf[65536];
+			const ssize_t n = read(fds[k].fd, buf, sizeof buf);
+			if (n > 0) {
+				sink[k]->append(buf, static_cast<size_t>(n));
+			} else {
+				close(fds[k].fd);
+				fds[k].fd = -1;
+				open_pipes--;
+			}
+		}
+	}
+	int ws = 0;
+	waitpid(pid, &ws, 0);
+	if (WIFEXITED(ws))
+		r.status = WEXITSTATUS(ws);
+	else
+		r.signal = WTERMSIG(ws);
+	return r;
+}
+
+long matches(const std::string &text, const std::string &regex)
+{
+	const std::regex re(regex);
+	return std::distance(std::sregex_iterator(text.begin(), text.end(), re),
+	                     std::sregex_iterator());
+}
+
+std::string read_file(const std::string &path)
+{
+	std::ifstream in(path, std::ios::binary);
+	check(in.good(), "read_file");
+	std::ostringstream s;
+	s << in.rdbuf();
+	return s.str();
+}
+
+std::string read_trace(const std::string &path)
+{
+	return std::regex_replace(read_file(path), std::regex(" +(= |\\?\n)"), " $1");
+}
+
+void write_file(const std::string &path, const std::string &bytes, mode_t mode)
+{
+	const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, mode);
+	check(fd != -1, "write_file");
+	check(write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()),
+	      "write_file");
+	close(fd);
+}
+
+Scratch::Scratch()
+{
+	char name[] = "/tmp/llamadas-test.XXXXXX";
+	check(mkdtemp(name) != nullptr, "mkdtemp");
+	dir = name;
+	// Readable by the unprivileged user, not writable by it.
+	chmod(dir.c_str(), 0755);
+}
+
+Scratch::~Scratch()
+{
+	std::error_code ec;
+	std::filesystem::remove_all(dir, ec);
+}

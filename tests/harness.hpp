@@ -1,0 +1,59 @@
+// Runs the built programs as processes and looks at what they leave behind.
+#pragma once
+
+#include <sys/resource.h>
+#include <sys/types.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+struct Result {
+	std::string out{};
+	std::string err{};
+	int status = -1; // exit status, or -1 when a signal ended the process
+	int signal = 0;
+};
+
+struct Options {
+	std::string cwd{};            // where the program starts; the scratch folder by default
+	std::vector<int> closed{};    // standard descriptors to close before exec
+	std::string stdout_path{};    // standard output to this file instead of a pipe
+	rlim_t fsize = RLIM_INFINITY; // RLIMIT_FSIZE, with SIGXFSZ ignored
+	bool unprivileged = false;    // as uid and gid 65534 when the tests run as root
+	bool no_argv = false;         // an empty argument list
+	std::vector<std::string> wrapper{}; // e.g. strace and its options
+	std::function<void()> in_child{};   // last setup in the child, just before exec
+};
+
+// The path of a built program.
+std::string tool(const std::string &name);
+
+// Runs a program with its arguments (argument zero is the path of the program).
+Result run(const std::string &name, const std::vector<std::string> &args, const Options &opt = {});
+
+// strace's options to write a trace of the calls to trace_path
+// without its own messages; the caller adds -f, -e and -P.
+std::vector<std::string> strace(const std::string &trace_path, std::vector<std::string> more);
+
+// How many times the regular expression matches in text.
+long matches(const std::string &text, const std::string &regex);
+
+std::string read_file(const std::string &path);
+// A trace written by strace, with the blanks that align its results squeezed to one.
+std::string read_trace(const std::string &path);
+void write_file(const std::string &path, const std::string &bytes, mode_t mode = 0644);
+bool as_root();
+
+// A new folder for one test, removed with all it holds when the test ends.
+struct Scratch {
+	std::string dir;
+	Scratch();
+	~Scratch();
+	Scratch(const Scratch &) = delete;
+	Scratch &operator=(const Scratch &) = delete;
+	std::string operator/(const std::string &name) const
+	{
+		return dir + "/" + name;
+	}
+};
