@@ -1,0 +1,119 @@
+// hole: a 50-byte file whose middle was never written.
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "harness.hpp"
+
+namespace
+{
+
+const std::string with_hole = "abcdefghij" + std::string(30, '\0') + "ABCDEFGHIJ";
+
+TEST(Hole, LeavesTheSameFileWhateverWasThere)
+{
+	for (const int before : {-1, 0, 100}) {
+		SCOPED_TRACE(before);
+		Scratch s;
+		if (before >= 0)
+			write_file(s / "f", std::string(static_cast<size_t>(before), 'z'), 0640);
+		const Result r = run("hole", {s / "f"}, {.in_child = [] {
+			                     umask(022);
+		                     }});
+		EXPECT_EQ(r.out, "");
+		EXPECT_EQ(r.err, "");
+		EXPECT_EQ(r.status, 0);
+		EXPECT_EQ(read_file(s / "f"), with_hole);
+		struct stat st;
+		ASSERT_EQ(stat((s / "f").c_str(), &st), 0);
+		EXPECT_EQ(st.st_mode & 07777, before >= 0 ? 0640u : 0644u);
+	}
+}
+
+TEST(Hole, MakesTheCallsThatLeaveTheHole)
+{
+	Scratch s;
+	const Result r = run("hole", {s / "f"},
+	                     {.wrapper = strace(s / "trace", {"-e",
+	                                                      "trace=openat,open,creat,lseek,"
+	                                                      "_llseek,write,close",
+	                                                      "-P", s / "f"})});
+	EXPECT_EQ(r.status, 0);
+	const std::string trace = read_trace(s / "trace");
+	EXPECT_EQ(
+	    matches(trace, "^(creat\\(|openat\\(AT_FDCWD, )\"" + s / "f" +
+	                       "\", (O_WRONLY\\|O_CREAT\\|O_TRUNC(\\|O_LARGEFILE)?, )?0666\\) = 3\n"
+	                       "write\\(3, \"abcdefghij\", 10\\) = 10\n"
+	                       "(_ll|l)seek\\(3, 40, .*SEEK_SET\\) = .*\n"
+	                       "write\\(3, \"ABCDEFGHIJ\", 10\\) = 10\n"
+	                       "close\\(3\\) = 0\n$"),
+	    1)
+	    << trace;
+}
+
+TEST(Hole, ReportsWhatItCannotCreateOrWrite)
+{
+	Scratch s;
+	const std::string f = s / "f";
+	auto inject = [&](const std::string &what) {
+		return strace(s / "trace", {"-e", "inject=" + what, "-P", f});
+	};
+	struct Case {
+		const char *what;
+		std::string path;
+		Options opt;
+		std::string err;
+		size_t left; // bytes in the file afterwards
+	};
+	const Case cases[] = {
+	    {"folder not writable",
+	     f,
+	     {.unprivileged = true},
+	     "Al crear el archivo " + f + ": Permission denied\n",
+	     std::string::npos},
+	    {"a directory",
+	     s.dir,
+	     {},
+	     "Al crear el archivo " + s.dir + ": Is a directory\n",
+	     std::string::npos},
+	    {"full device",
+	     "/dev/full",
+	     {},
+	     "Al escribir el archivo /dev/full: No space left on device\n",
+	     std::string::npos},
+	    {"size limit in the second write",
+	     f,
+	     {.fsize = 45},
+	     "Al escribir el archivo " + f + ": File too large\n",
+	     45},
+	    {"size limit in the first write",
+	     f,
+	     {.fsize = 5},
+	     "Al escribir el archivo " + f + ": File too large\n",
+	     5},
+	    {"seek",
+	     f,
+	     {.wrapper = inject("lseek,?_llseek:error=ESPIPE")},
+	     "Al escribir el archivo " + f + ": Illegal seek\n",
+	     10},
+	    {"close",
+	     f,
+	     {.wrapper = inject("close:error=EIO")},
+	     "Al escribir el archivo " + f + ": Input/output error\n",
+	     50},
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		unlink(f.c_str());
+		const Result r = run("hole", {c.path}, c.opt);
+		EXPECT_EQ(r.out, "");
+		EXPECT_EQ(r.err, c.err);
+		EXPECT_EQ(r.status, 1);
+		EXPECT_EQ(r.signal, 0);
+		if (c.left != std::string::npos) {
+			EXPECT_EQ(read_file(f), with_hole.substr(0, c.left));
+		}
+	}
+}
+
+} // namespace

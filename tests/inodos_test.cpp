@@ -1,0 +1,117 @@
+// inodos: a directory's entries and their inode numbers, in the stream's order.
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "harness.hpp"
+
+namespace
+{
+
+// The listing as this process's own directory stream gives it.
+std::string listing(const std::string &dir)
+{
+	std::string text;
+	DIR *d = opendir(dir.c_str());
+	EXPECT_NE(d, nullptr);
+	while (const dirent *e = readdir(d))
+		text += "i-node " + std::to_string(e->d_ino) + ", " + e->d_name + "\n";
+	closedir(d);
+	return text;
+}
+
+void fill(const std::string &dir, int count)
+{
+	for (int i = 0; i < count; i++)
+		write_file(dir + "/entrada " + std::to_string(i), "");
+}
+
+TEST(Inodos, ListsTheStreamInItsOwnOrder)
+{
+	for (const int count : {0, 3, 3000}) {
+		SCOPED_TRACE(count);
+		Scratch s;
+		fill(s.dir, count);
+		mkdir((s / "sub dir").c_str(), 0755);
+		const Result r = run("inodos", {s.dir});
+		EXPECT_EQ(r.out, listing(s.dir));
+		EXPECT_EQ(r.err, "");
+		EXPECT_EQ(r.status, 0);
+	}
+}
+
+TEST(Inodos, EmptyDirectoryHasDotAndDotDot)
+{
+	Scratch s;
+	const Result r = run("inodos", {s.dir});
+	struct stat self, parent;
+	ASSERT_EQ(stat(s.dir.c_str(), &self), 0);
+	ASSERT_EQ(stat("/tmp", &parent), 0);
+	const std::string dot = "i-node " + std::to_string(self.st_ino) + ", .\n";
+	const std::string dotdot = "i-node " + std::to_string(parent.st_ino) + ", ..\n";
+	EXPECT_TRUE(r.out == dot + dotdot || r.out == dotdot + dot) << r.out;
+}
+
+TEST(Inodos, MakesNoCallPerEntryAndFlushesEachLine)
+{
+	Scratch s, traces;
+	fill(s.dir, 200);
+	const Result r =
+	    run("inodos", {s.dir},
+	        {.wrapper = strace(traces / "trace", {"-e", "trace=%stat,%lstat,write"})});
+	EXPECT_EQ(r.status, 0);
+	const std::string trace = read_trace(traces / "trace");
+	EXPECT_EQ(matches(trace, "(^|\n)[a-z0-9_]*stat[^\n]*entrada"), 0) << trace;
+	EXPECT_EQ(matches(trace, "write\\(1, \"i-node [0-9]+, [^\"]*\\\\n\", [0-9]+\\) = "), 202);
+}
+
+TEST(Inodos, ReportsWhatItCannotOpenOrRead)
+{
+	Scratch s;
+	write_file(s / "file", "");
+	mkdir((s / "closed").c_str(), 0311);
+	mkdir((s / "big").c_str(), 0755);
+	fill(s / "big", 3000);
+	const std::string big = s / "big";
+	struct Case {
+		const char *what;
+		std::string path;
+		Options opt;
+		std::string err;
+	};
+	const Case cases[] = {
+	    {"regular file",
+	     s / "file",
+	     {},
+	     "Al abrir el directorio " + s / "file" + ": Not a directory\n"},
+	    {"missing",
+	     s / "nada",
+	     {},
+	     "Al abrir el directorio " + s / "nada" + ": No such file or directory\n"},
+	    {"unreadable",
+	     s / "closed",
+	     {.unprivileged = true},
+	     "Al abrir el directorio " + s / "closed" + ": Permission denied\n"},
+	    {"failing stream",
+	     big,
+	     {.wrapper =
+	          strace(s / "trace", {"-e", "inject=getdents64:error=EIO:when=2", "-P", big})},
+	     "Al leer el directorio " + big + ": Input/output error\n"},
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		const Result r = run("inodos", {c.path}, c.opt);
+		EXPECT_EQ(r.err, c.err);
+		EXPECT_EQ(r.status, 2);
+		if (c.path == big) {
+			// What was listed before the failure is a true start of the listing.
+			EXPECT_NE(r.out, "");
+			EXPECT_EQ(listing(big).substr(0, r.out.size()), r.out);
+		} else {
+			EXPECT_EQ(r.out, "");
+		}
+	}
+}
+
+} // namespace
