@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <regex>
 
@@ -277,6 +278,25 @@ TEST(Lee, PrintsWhatEitherWriterStored)
 		EXPECT_EQ(r.out, listing(10000)) << writer;
 		EXPECT_EQ(r.err, "");
 		EXPECT_EQ(r.status, 0);
+	}
+}
+
+TEST(Lee, ReadsWhatTheOtherBuildWrote)
+{
+	// The test command names the other build's programs (32-bit for the
+	// native suite and the other way round).
+	const char *other = std::getenv("OTHER_TOOLS_DIR");
+	if (other == nullptr)
+		GTEST_SKIP() << "OTHER_TOOLS_DIR names no other build";
+	for (const char *writer : {"graba", "escribe"}) {
+		SCOPED_TRACE(writer);
+		Scratch s;
+		const std::string theirs = std::string(other) + "/" + writer;
+		ASSERT_EQ(run(theirs, {s / "theirs"}).status, 0);
+		ASSERT_EQ(run(writer, {s / "ours"}).status, 0);
+		EXPECT_EQ(read_file(s / "theirs"), read_file(s / "ours"));
+		EXPECT_EQ(run("lee", {s / "theirs"}).out, listing(10000));
+		EXPECT_EQ(run(std::string(other) + "/lee", {s / "ours"}).out, listing(10000));
 	}
 }
 

@@ -19,7 +19,7 @@
 
 std::string tool(const std::string &name)
 {
-	return std::string(TOOLS_DIR) + "/" + name;
+	return name.find('/') != std::string::npos ? name : std::string(TOOLS_DIR) + "/" + name;
 }
 
 bool as_root()
