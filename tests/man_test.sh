@@ -1,0 +1,22 @@
+#!/bin/sh
+# Every page is lint-clean and has the sections a reader looks for.
+# Usage: man_test.sh MANDIR TOOL...
+set -eu
+dir=$1
+shift
+status=0
+fail() { echo "$page: $*"; status=1; }
+for tool in "$@"; do
+	page=$dir/$tool.1
+	[ -f "$page" ] || { fail "missing"; continue; }
+	lint=$(groff -man -ww -z "$page" 2>&1)
+	[ -z "$lint" ] || fail "groff: $lint"
+	for section in NAME SYNOPSIS DESCRIPTION "EXIT STATUS" DIAGNOSTICS EXAMPLES "SEE ALSO"; do
+		grep -q "^\.SH \"*$section\"*\$" "$page" || fail "no $section section"
+	done
+	case $tool in hole) ;; *) grep -q '^\.SH OUTPUT$' "$page" || fail "no OUTPUT section" ;; esac
+	case $tool in graba | escribe | hole) grep -q '^\.SH FILES$' "$page" || fail "no FILES section" ;; esac
+	rendered=$(MANWIDTH=200 man -l "$page" 2>&1)
+	echo "$rendered" | grep -q "^ *$tool  *- " || fail "man does not render its NAME line"
+done
+exit $status

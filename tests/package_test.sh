@@ -1,0 +1,50 @@
+#!/bin/sh
+# A DESTDIR install and the Debian package both hold the seven programs and
+# their pages, and the programs run from where they were put.
+# Usage: package_test.sh BUILDDIR STATIC(ON|OFF) TOOL...
+set -eu
+build=$1
+static=$2
+shift 2
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+status=0
+fail() { echo "$*"; status=1; }
+
+# Runs installed programs from root: graba and lee agree, and hole makes its file.
+works() {
+	root=$1
+	"$root/usr/bin/graba" "$scratch/datos" >/dev/null || fail "$root: graba failed"
+	[ "$("$root/usr/bin/lee" "$scratch/datos" | wc -l)" -eq 10 ] || fail "$root: lee failed"
+	"$root/usr/bin/hole" "$scratch/hueco" && [ "$(wc -c <"$scratch/hueco")" -eq 50 ] ||
+		fail "$root: hole failed"
+	rm -f "$scratch/datos" "$scratch/hueco"
+}
+
+DESTDIR="$scratch/dest" cmake --install "$build" --prefix /usr >/dev/null
+for tool in "$@"; do
+	[ -x "$scratch/dest/usr/bin/$tool" ] || fail "install: no bin/$tool"
+	[ -f "$scratch/dest/usr/share/man/man1/$tool.1.gz" ] || fail "install: no man1/$tool.1.gz"
+	MANWIDTH=80 man -l "$scratch/dest/usr/share/man/man1/$tool.1.gz" 2>&1 | grep -q "^ *$tool  *- " ||
+		fail "install: $tool.1.gz does not render"
+done
+works "$scratch/dest"
+
+cpack -G DEB -B "$scratch/pkg" --config "$build/CPackConfig.cmake" >/dev/null
+deb=$(ls "$scratch"/pkg/*.deb)
+for field in Package Version Maintainer Description Section Architecture; do
+	[ -n "$(dpkg-deb -f "$deb" "$field")" ] || fail "deb: no $field"
+done
+[ "$(dpkg-deb -f "$deb" Package)" = llamadas ] || fail "deb: wrong package name"
+if [ "$static" = ON ]; then
+	[ -z "$(dpkg-deb -f "$deb" Depends)" ] || fail "deb: static programs depend on $(dpkg-deb -f "$deb" Depends)"
+fi
+listing=$(dpkg-deb -c "$deb" | awk '{print $6}')
+for tool in "$@"; do
+	echo "$listing" | grep -qx "./usr/bin/$tool" || fail "deb: no usr/bin/$tool"
+	echo "$listing" | grep -qx "./usr/share/man/man1/$tool.1.gz" || fail "deb: no $tool.1.gz"
+done
+[ "$(echo "$listing" | grep -c '^\./usr/bin/.')" -eq $# ] || fail "deb: unexpected programs"
+dpkg -x "$deb" "$scratch/root"
+works "$scratch/root"
+exit $status
