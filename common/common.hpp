@@ -33,8 +33,10 @@ inline constexpr off_t array_bytes = element_count * sizeof(std::int32_t);
 [[noreturn]] void die(const char *text, const char *path, int status);
 
 // Keeps descriptors 0, 1 and 2 taken, so that no file the program opens
-// can land on one of them; output to one that was closed still fails.
-void reserve_std_descriptors();
+// can land on one of them (output to one that was closed still fails), and
+// gives standard output its buffer. Called first thing after the argument
+// count is checked.
+void prepare_std_streams();
 
 // Flushes the line just written to standard output: "Al escribir la salida", status 1.
 void xflush();

@@ -11,7 +11,7 @@ int main(int argc, char *argv[])
 {
 	if (argc != 2)
 		array_usage(argv, "graba");
-	reserve_std_descriptors();
+	prepare_std_streams();
 	const char *path = argv[1];
 
 	const int fd = prepare_for_writing(path);

@@ -12,7 +12,7 @@ int main(int argc, char *argv[])
 {
 	if (argc != 2)
 		usage(argv, "hereda", " <archivo>");
-	reserve_std_descriptors();
+	prepare_std_streams();
 	const char *path = argv[1];
 
 	const int fd = open(path, O_RDONLY);

@@ -9,7 +9,7 @@ int main(int argc, char *argv[])
 {
 	if (argc != 2)
 		usage(argv, "hole", " <archivo>");
-	reserve_std_descriptors();
+	prepare_std_streams();
 	const char *path = argv[1];
 
 	// creat truncates an existing file, so nothing of its old content is

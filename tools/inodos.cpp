@@ -11,7 +11,7 @@ int main(int argc, char *argv[])
 {
 	if (argc != 2)
 		usage(argv, "inodos", " <directorio>");
-	reserve_std_descriptors();
+	prepare_std_streams();
 	const char *path = argv[1];
 
 	DIR *dir = opendir(path);

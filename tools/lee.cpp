@@ -5,8 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <string>
 
 #include "common.hpp"
@@ -15,7 +17,7 @@ int main(int argc, char *argv[])
 {
 	if (argc != 2)
 		array_usage(argv, "lee");
-	reserve_std_descriptors();
+	prepare_std_streams();
 	const char *path = argv[1];
 
 	const int fd = open(path, O_RDONLY);
@@ -39,12 +41,25 @@ int main(int argc, char *argv[])
 		return 1;
 	}
 
+	// Each line is assembled with to_chars and written whole: a hundred
+	// printf conversions would cost more than all the calls above.
 	const auto *element = static_cast<const std::int32_t *>(window);
+	std::string line;
+	auto append_number = [&line](std::int32_t n) {
+		char digits[sizeof "-2147483648"];
+		line.append(digits, std::to_chars(std::begin(digits), std::end(digits), n).ptr);
+	};
 	for (int i = 0; i < element_count; i++) {
-		std::printf("a[%d]=%d, ", i, element[i]);
+		line += "a[";
+		append_number(i);
+		line += "]=";
+		append_number(element[i]);
+		line += ", ";
 		if (i % 10 == 9) {
-			std::putchar('\n');
+			line += '\n';
+			std::fwrite(line.data(), 1, line.size(), stdout);
 			xflush();
+			line.clear();
 		}
 	}
 

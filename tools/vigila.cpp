@@ -12,7 +12,7 @@ int main(int argc, char *argv[])
 {
 	if (argc != 3)
 		usage(argv, "vigila", " <pipe1> <pipe2>");
-	reserve_std_descriptors();
+	prepare_std_streams();
 
 	int fd[2];
 	for (int k = 0; k < 2; k++) {
