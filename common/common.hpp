@@ -26,6 +26,10 @@ inline constexpr off_t array_bytes = element_count * sizeof(std::int32_t);
 // The integer array programs' frame: "Uso: " + name + " <archivo>", status 2.
 [[noreturn]] void array_usage(char *const argv[], const char *own_name);
 
+// text + path + tail and a newline on standard error, then exit with status:
+// a failure that no system call reported.
+[[noreturn]] void fail(const char *text, const char *path, const char *tail, int status);
+
 // perror(text), then exit with status.
 [[noreturn]] void die(const char *text, int status);
 

@@ -34,12 +34,8 @@ int main(int argc, char *argv[])
 		die("fstat", 1);
 	// The mapping stays valid without the descriptor.
 	close(fd);
-	if (S_ISREG(st.st_mode) && st.st_size < array_bytes) {
-		const std::string message =
-		    std::string("El archivo ") + path + " tiene menos de 400 bytes\n";
-		std::fputs(message.c_str(), stderr);
-		return 1;
-	}
+	if (S_ISREG(st.st_mode) && st.st_size < array_bytes)
+		fail("El archivo ", path, " tiene menos de 400 bytes", 1);
 
 	// Each line is assembled with to_chars and written whole: a hundred
 	// printf conversions would cost more than all the calls above.

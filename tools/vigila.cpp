@@ -24,10 +24,8 @@ int main(int argc, char *argv[])
 			die("Al abrir el pipe ", path, 1);
 		// FD_SET on a descriptor past the set's capacity would write
 		// outside it.
-		if (fd[k] >= FD_SETSIZE) {
-			std::fprintf(stderr, "Descriptor demasiado alto para select: %s\n", path);
-			return 1;
-		}
+		if (fd[k] >= FD_SETSIZE)
+			fail("Descriptor demasiado alto para select: ", path, "", 1);
 	}
 
 	fd_set readable;
