@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common.hpp"
 #include "harness.hpp"
 
 namespace
@@ -47,6 +48,16 @@ TEST(Frame, WrongArgumentCountGivesTheUsageLine)
 		EXPECT_EQ(r.err, std::string(f.prefix) + f.placeholder + "\n");
 		EXPECT_EQ(r.status, f.status);
 	}
+}
+
+TEST(Frame, NoArgumentZeroShowsTheProgramsOwnName)
+{
+	// This kernel never starts a program with argc 0, so the helpers are
+	// called here as main calls them then.
+	char *const none[] = {nullptr};
+	EXPECT_EXIT(usage(none, "vigila", " <pipe1> <pipe2>"), testing::ExitedWithCode(1),
+	            "^uso: vigila <pipe1> <pipe2>\n$");
+	EXPECT_EXIT(array_usage(none, "lee"), testing::ExitedWithCode(2), "^Uso: lee <archivo>\n$");
 }
 
 // A valid command line for each program that prints, with the line it prints.
