@@ -40,13 +40,35 @@ static void check(bool ok, const char *what)
 		throw std::runtime_error(std::string(what) + ": " + std::strerror(errno));
 }
 
+// The build may lie where the unprivileged user cannot reach (under /root,
+// say), so that user runs copies kept in a folder of its own.
+static std::string reachable(const std::string &path)
+{
+	static std::string dir;
+	if (dir.empty()) {
+		char name[] = "/tmp/llamadas-tools.XXXXXX";
+		check(mkdtemp(name) != nullptr, "mkdtemp");
+		dir = name;
+		chmod(dir.c_str(), 0755);
+		std::atexit([] {
+			std::error_code ec;
+			std::filesystem::remove_all(dir, ec);
+		});
+	}
+	const std::string copy = dir + "/" + std::filesystem::path(path).filename().string();
+	std::filesystem::copy_file(path, copy, std::filesystem::copy_options::overwrite_existing);
+	return copy;
+}
+
 Result run(const std::string &name, const std::vector<std::string> &args, const Options &opt)
 {
 	std::vector<std::string> argv = opt.wrapper;
-	if (opt.unprivileged && as_root())
-		argv.insert(argv.end(),
-		            {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"});
-	argv.push_back(tool(name));
+	if (opt.unprivileged && as_root()) {
+		argv.insert(argv.end(), {"setpriv", "--reuid=65534", "--regid=65534",
+		                         "--clear-groups", "--", reachable(tool(name))});
+	} else {
+		argv.push_back(tool(name));
+	}
 	argv.insert(argv.end(), args.begin(), args.end());
 	std::vector<char *> cargv;
 	for (auto &a : argv)
