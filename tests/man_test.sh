@@ -1,8 +1,10 @@
 #!/bin/sh
-# Every page is lint-clean and has the sections a reader looks for.
-# Usage: man_test.sh MANDIR TOOL...
+# Every page is lint-clean, has the sections a reader looks for, and names
+# every message that its program's own source reports.
+# Usage: man_test.sh SOURCEDIR TOOL...
 set -eu
-dir=$1
+dir=$1/man
+tools=$1/tools
 shift
 status=0
 fail() { echo "$page: $*"; status=1; }
@@ -16,6 +18,10 @@ for tool in "$@"; do
 	done
 	case $tool in hole) ;; *) grep -q '^\.SH OUTPUT$' "$page" || fail "no OUTPUT section" ;; esac
 	case $tool in graba | escribe | hole) grep -q '^\.SH FILES$' "$page" || fail "no FILES section" ;; esac
+	grep -o -E '(die|fail)\("[^"]*"' "$tools/$tool.cpp" | sed 's/^[a-z]*("//; s/"$//' |
+		while IFS= read -r message; do
+			grep -qF -- "$message" "$page" || { echo "$page: does not name \"$message\""; exit 1; }
+		done || status=1
 	rendered=$(MANWIDTH=200 man -l "$page" 2>&1)
 	echo "$rendered" | grep -q "^ *$tool  *- " || fail "man does not render its NAME line"
 done
