@@ -177,11 +177,9 @@ TEST_P(Writer, ReportsAFailedSeekOrWrite)
 		SCOPED_TRACE(c.what);
 		Scratch s;
 		const std::string path = s / "datos";
-		const Result r =
-		    run(writer, {path},
-		        {.wrapper =
-		             strace(s / "trace", {"-e", "trace=lseek,_llseek,write", "-e",
-		                                  std::string("inject=") + c.inject, "-P", path})});
+		const Result r = run(writer, {path},
+		                     {.strace = {"-e", "trace=lseek,_llseek,write", "-e",
+		                                 std::string("inject=") + c.inject, "-P", path}});
 		EXPECT_EQ(r.out, "");
 		EXPECT_EQ(r.err, "Al escribir el archivo " + path + ": " + c.err + "\n");
 		EXPECT_EQ(r.status, 1);
@@ -210,10 +208,9 @@ TEST(Graba, WritesEachElementWithItsOwnCall)
 	const std::string path = s / "datos";
 	const Result r =
 	    run("graba", {path},
-	        {.wrapper = strace(s / "trace",
-	                           {"-e", "trace=openat,open,lseek,_llseek,write", "-P", path})});
+	        {.strace = {"-e", "trace=openat,open,lseek,_llseek,write", "-P", path}});
 	ASSERT_EQ(r.status, 0);
-	const std::string trace = read_trace(s / "trace");
+	const std::string &trace = r.trace;
 	const std::string expected_calls =
 	    "open(at)?\\((AT_FDCWD, )?\"" + path +
 	    "\", O_RDWR\\|O_CREAT(\\|O_LARGEFILE)?, 0600\\)"
@@ -228,45 +225,39 @@ TEST(Graba, ContinuesAPartialWrite)
 	Scratch s;
 	const std::string path = s / "datos";
 	// The fifth element's write is cut to two bytes; the other two must follow.
-	const Result r =
-	    run("graba", {path},
-	        {.wrapper = strace(s / "trace", {"-e", "trace=write", "-e",
-	                                         "inject=write:retval=2:when=6", "-P", path})});
+	const Result r = run(
+	    "graba", {path},
+	    {.strace = {"-e", "trace=write", "-e", "inject=write:retval=2:when=6", "-P", path}});
 	ASSERT_EQ(r.status, 0);
-	EXPECT_NE(
-	    read_trace(s / "trace").find(", 4) = 2 (INJECTED)\nwrite(3, \"\\0\\0\", 2) = 2\n"),
-	    std::string::npos)
-	    << read_trace(s / "trace");
+	EXPECT_NE(r.trace.find(", 4) = 2 (INJECTED)\nwrite(3, \"\\0\\0\", 2) = 2\n"),
+	          std::string::npos)
+	    << r.trace;
 }
 
 TEST(Escribe, MapsTheWindowWritableAndClosesAtOnce)
 {
 	Scratch s;
 	const std::string path = s / "datos";
-	const Result r = run(
-	    "escribe", {path},
-	    {.wrapper = strace(s / "trace", {"-e", "trace=mmap,mmap2,close,write", "-P", path})});
+	const Result r =
+	    run("escribe", {path}, {.strace = {"-e", "trace=mmap,mmap2,close,write", "-P", path}});
 	ASSERT_EQ(r.status, 0);
 	EXPECT_TRUE(std::regex_search(
-	    read_trace(s / "trace"),
-	    std::regex("write\\(3, \"\\\\0\", 1\\) = 1\nmmap2?\\(NULL, 1024, PROT_WRITE, "
-	               "MAP_SHARED, 3, 0\\) = 0x[0-9a-f]+\nclose\\(3\\) = 0\n$")))
-	    << read_trace(s / "trace");
+	    r.trace, std::regex("write\\(3, \"\\\\0\", 1\\) = 1\nmmap2?\\(NULL, 1024, PROT_WRITE, "
+	                        "MAP_SHARED, 3, 0\\) = 0x[0-9a-f]+\nclose\\(3\\) = 0\n$")))
+	    << r.trace;
 }
 
 TEST(Escribe, ClosesBeforeItReportsAFailedMapping)
 {
 	Scratch s;
 	const std::string path = s / "datos";
-	const Result r =
-	    run("escribe", {path},
-	        {.wrapper = strace(s / "trace", {"-e", "trace=mmap,mmap2,close", "-e",
-	                                         "inject=mmap,?mmap2:error=ENODEV", "-P", path})});
+	const Result r = run("escribe", {path},
+	                     {.strace = {"-e", "trace=mmap,mmap2,close", "-e",
+	                                 "inject=mmap,?mmap2:error=ENODEV", "-P", path}});
 	EXPECT_EQ(r.out, "");
 	EXPECT_EQ(r.err, "mmap: No such device\n");
 	EXPECT_EQ(r.status, 1);
-	EXPECT_TRUE(std::regex_search(read_trace(s / "trace"),
-	                              std::regex("\\(INJECTED\\)\nclose\\(3\\) = 0\n$")));
+	EXPECT_TRUE(std::regex_search(r.trace, std::regex("\\(INJECTED\\)\nclose\\(3\\) = 0\n$")));
 }
 
 TEST(Lee, PrintsWhatEitherWriterStored)
@@ -369,12 +360,10 @@ TEST(Lee, ClosesTheFileBeforeReadingTheWindow)
 {
 	Scratch s;
 	write_file(s / "f", words(0));
-	const Result r =
-	    run("lee", {s / "f"},
-	        {.wrapper = strace(s / "trace", {"-e", "trace=mmap,mmap2,close,write"})});
+	const Result r = run("lee", {s / "f"}, {.strace = {"-e", "trace=mmap,mmap2,close,write"}});
 	ASSERT_EQ(r.status, 0);
 	std::smatch m;
-	const std::string trace = read_trace(s / "trace");
+	const std::string &trace = r.trace;
 	ASSERT_TRUE(std::regex_search(
 	    trace, m, std::regex("mmap2?\\(NULL, 1024, PROT_READ, MAP_SHARED, ([0-9]+), 0\\)")))
 	    << trace;

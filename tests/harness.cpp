@@ -27,13 +27,6 @@ bool as_root()
 	return geteuid() == 0;
 }
 
-std::vector<std::string> strace(const std::string &trace_path, std::vector<std::string> more)
-{
-	std::vector<std::string> args{"strace", "-qq", "-o", trace_path};
-	args.insert(args.end(), more.begin(), more.end());
-	return args;
-}
-
 static void check(bool ok, const char *what)
 {
 	if (!ok)
@@ -62,7 +55,17 @@ static std::string reachable(const std::string &path)
 
 Result run(const std::string &name, const std::vector<std::string> &args, const Options &opt)
 {
-	std::vector<std::string> argv = opt.wrapper;
+	std::vector<std::string> argv;
+	std::string trace_path;
+	if (!opt.strace.empty()) {
+		char name[] = "/tmp/llamadas-trace.XXXXXX";
+		const int fd = mkstemp(name);
+		check(fd != -1, "mkstemp");
+		close(fd);
+		trace_path = name;
+		argv = {"strace", "-qq", "-o", trace_path};
+		argv.insert(argv.end(), opt.strace.begin(), opt.strace.end());
+	}
 	if (opt.unprivileged && as_root()) {
 		argv.insert(argv.end(), {"setpriv", "--reuid=65534", "--regid=65534",
 		                         "--clear-groups", "--", reachable(tool(name))});
@@ -93,7 +96,7 @@ Result run(const std::string &name, const std::vector<std::string> &args, const 
 		for (int fd : opt.closed)
 			close(fd);
 		setenv("LSAN_OPTIONS", "print_suppressions=0:suppressions=" LSAN_SUPPRESSIONS, 1);
-		if (!opt.wrapper.empty() && opt.wrapper[0] == "strace")
+		if (!opt.strace.empty())
 			setenv("ASAN_OPTIONS", "detect_leaks=0", 1); // LeakSanitizer refuses ptrace
 		if (opt.fsize != RLIM_INFINITY) {
 			signal(SIGXFSZ, SIG_IGN);
@@ -138,6 +141,11 @@ Result run(const std::string &name, const std::vector<std::string> &args, const 
 		r.status = WEXITSTATUS(ws);
 	else
 		r.signal = WTERMSIG(ws);
+	if (!trace_path.empty()) {
+		r.trace =
+		    std::regex_replace(read_file(trace_path), std::regex(" +(= |\\?\n)"), " $1");
+		unlink(trace_path.c_str());
+	}
 	return r;
 }
 
@@ -155,11 +163,6 @@ std::string read_file(const std::string &path)
 	std::ostringstream s;
 	s << in.rdbuf();
 	return s.str();
-}
-
-std::string read_trace(const std::string &path)
-{
-	return std::regex_replace(read_file(path), std::regex(" +(= |\\?\n)"), " $1");
 }
 
 void write_file(const std::string &path, const std::string &bytes, mode_t mode)

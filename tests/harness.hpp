@@ -13,6 +13,7 @@ struct Result {
 	std::string err{};
 	int status = -1; // exit status, or -1 when a signal ended the process
 	int signal = 0;
+	std::string trace{}; // what strace wrote, with its aligning blanks squeezed to one
 };
 
 struct Options {
@@ -22,8 +23,8 @@ struct Options {
 	rlim_t fsize = RLIM_INFINITY; // RLIMIT_FSIZE, with SIGXFSZ ignored
 	bool unprivileged = false;    // as uid and gid 65534 when the tests run as root
 	bool no_argv = false;         // an empty argument list
-	std::vector<std::string> wrapper{}; // e.g. strace and its options
-	std::function<void()> in_child{};   // last setup in the child, just before exec
+	std::vector<std::string> strace{}; // run under strace with these options (-f, -e, -P)
+	std::function<void()> in_child{};  // last setup in the child, just before exec
 };
 
 // The path of a program of this build, or name itself when it is a path.
@@ -32,16 +33,10 @@ std::string tool(const std::string &name);
 // Runs a program with its arguments (argument zero is the path of the program).
 Result run(const std::string &name, const std::vector<std::string> &args, const Options &opt = {});
 
-// strace's options to write a trace of the calls to trace_path
-// without its own messages; the caller adds -f, -e and -P.
-std::vector<std::string> strace(const std::string &trace_path, std::vector<std::string> more);
-
 // How many times the regular expression matches in text.
 long matches(const std::string &text, const std::string &regex);
 
 std::string read_file(const std::string &path);
-// A trace written by strace, with the blanks that align its results squeezed to one.
-std::string read_trace(const std::string &path);
 void write_file(const std::string &path, const std::string &bytes, mode_t mode = 0644);
 bool as_root();
 

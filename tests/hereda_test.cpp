@@ -142,10 +142,9 @@ TEST(Hereda, ReportsAFileItCannotOpenAndAFailedFork)
 	          "Al abrir el archivo " + s / "nada" + ": No such file or directory\n");
 	EXPECT_EQ(missing.status, 1);
 
-	const Result r = run(
-	    "hereda", {s / "f"},
-	    {.wrapper = strace(s / "trace", {"-e", "trace=clone,?clone3,?fork,?vfork", "-e",
-	                                     "inject=clone,?clone3,?fork,?vfork:error=EAGAIN"})});
+	const Result r = run("hereda", {s / "f"},
+	                     {.strace = {"-e", "trace=clone,?clone3,?fork,?vfork", "-e",
+	                                 "inject=clone,?clone3,?fork,?vfork:error=EAGAIN"}});
 	const std::vector<Line> v = lines(r.out);
 	ASSERT_EQ(v.size(), 1u) << r.out;
 	EXPECT_EQ(v[0].rest, piece("abc"));
@@ -157,12 +156,10 @@ TEST(Hereda, ReadsThreeBytesAtATime)
 {
 	Scratch s;
 	write_file(s / "f", "abcdefghijkl");
-	const Result r =
-	    run("hereda", {s / "f"},
-	        {.wrapper =
-	             strace(s / "trace", {"-f", "-e", "trace=openat,open,read", "-P", s / "f"})});
+	const Result r = run("hereda", {s / "f"},
+	                     {.strace = {"-f", "-e", "trace=openat,open,read", "-P", s / "f"}});
 	EXPECT_EQ(r.status, 0);
-	const std::string trace = read_trace(s / "trace");
+	const std::string &trace = r.trace;
 	EXPECT_EQ(matches(trace, "open(at)?\\((AT_FDCWD, )?\"" + s / "f" +
 	                             "\", O_RDONLY(\\|O_LARGEFILE)?\\) = 3"),
 	          1)

@@ -34,12 +34,12 @@ TEST(Hole, MakesTheCallsThatLeaveTheHole)
 {
 	Scratch s;
 	const Result r = run("hole", {s / "f"},
-	                     {.wrapper = strace(s / "trace", {"-e",
-	                                                      "trace=openat,open,creat,lseek,"
-	                                                      "_llseek,write,close",
-	                                                      "-P", s / "f"})});
+	                     {.strace = {"-e",
+	                                 "trace=openat,open,creat,lseek,"
+	                                 "_llseek,write,close",
+	                                 "-P", s / "f"}});
 	EXPECT_EQ(r.status, 0);
-	const std::string trace = read_trace(s / "trace");
+	const std::string &trace = r.trace;
 	EXPECT_EQ(
 	    matches(trace, "^(creat\\(|openat\\(AT_FDCWD, )\"" + s / "f" +
 	                       "\", (O_WRONLY\\|O_CREAT\\|O_TRUNC(\\|O_LARGEFILE)?, )?0666\\) = 3\n"
@@ -55,8 +55,8 @@ TEST(Hole, ReportsWhatItCannotCreateOrWrite)
 {
 	Scratch s;
 	const std::string f = s / "f";
-	auto inject = [&](const std::string &what) {
-		return strace(s / "trace", {"-e", "inject=" + what, "-P", f});
+	auto inject = [&](const std::string &what) -> std::vector<std::string> {
+		return {"-e", "inject=" + what, "-P", f};
 	};
 	struct Case {
 		const char *what;
@@ -93,12 +93,12 @@ TEST(Hole, ReportsWhatItCannotCreateOrWrite)
 	     5},
 	    {"seek",
 	     f,
-	     {.wrapper = inject("lseek,?_llseek:error=ESPIPE")},
+	     {.strace = inject("lseek,?_llseek:error=ESPIPE")},
 	     "Al escribir el archivo " + f + ": Illegal seek\n",
 	     10},
 	    {"close",
 	     f,
-	     {.wrapper = inject("close:error=EIO")},
+	     {.strace = inject("close:error=EIO")},
 	     "Al escribir el archivo " + f + ": Input/output error\n",
 	     50},
 	};

@@ -55,13 +55,11 @@ TEST(Inodos, EmptyDirectoryHasDotAndDotDot)
 
 TEST(Inodos, MakesNoCallPerEntryAndFlushesEachLine)
 {
-	Scratch s, traces;
+	Scratch s;
 	fill(s.dir, 200);
-	const Result r =
-	    run("inodos", {s.dir},
-	        {.wrapper = strace(traces / "trace", {"-e", "trace=%stat,%lstat,write"})});
+	const Result r = run("inodos", {s.dir}, {.strace = {"-e", "trace=%stat,%lstat,write"}});
 	EXPECT_EQ(r.status, 0);
-	const std::string trace = read_trace(traces / "trace");
+	const std::string &trace = r.trace;
 	EXPECT_EQ(matches(trace, "(^|\n)[a-z0-9_]*stat[^\n]*entrada"), 0) << trace;
 	EXPECT_EQ(matches(trace, "write\\(1, \"i-node [0-9]+, [^\"]*\\\\n\", [0-9]+\\) = "), 202);
 }
@@ -95,8 +93,7 @@ TEST(Inodos, ReportsWhatItCannotOpenOrRead)
 	     "Al abrir el directorio " + s / "closed" + ": Permission denied\n"},
 	    {"failing stream",
 	     big,
-	     {.wrapper =
-	          strace(s / "trace", {"-e", "inject=getdents64:error=EIO:when=2", "-P", big})},
+	     {.strace = {"-e", "inject=getdents64:error=EIO:when=2", "-P", big}},
 	     "Al leer el directorio " + big + ": Input/output error\n"},
 	};
 	for (const Case &c : cases) {

@@ -182,12 +182,11 @@ TEST(Vigila, MakesOneSelectCallOverTheWholeSet)
 {
 	Pipes p;
 	ASSERT_EQ(write(p.w1, "x", 1), 1);
-	const Result r =
-	    run("vigila", {p.p1, p.p2},
-	        {.wrapper = strace(p.s / "trace", {"-e", "trace=openat,open,pselect6,"
-	                                                 "?pselect6_time64,select,?_newselect"})});
+	const Result r = run("vigila", {p.p1, p.p2},
+	                     {.strace = {"-e", "trace=openat,open,pselect6,"
+	                                       "?pselect6_time64,select,?_newselect"}});
 	EXPECT_EQ(r.status, 0);
-	const std::string trace = read_trace(p.s / "trace");
+	const std::string &trace = r.trace;
 	for (const std::string &path : {p.p1, p.p2})
 		EXPECT_EQ(
 		    matches(
@@ -206,10 +205,9 @@ TEST(Vigila, MakesOneSelectCallOverTheWholeSet)
 TEST(Vigila, ReportsAFailedSelect)
 {
 	Pipes p;
-	const Result r =
-	    run("vigila", {p.p1, p.p2},
-	        {.wrapper = strace(p.s / "trace", {"-e", "inject=pselect6,?pselect6_time64,?select,"
-	                                                 "?_newselect:error=EINTR"})});
+	const Result r = run("vigila", {p.p1, p.p2},
+	                     {.strace = {"-e", "inject=pselect6,?pselect6_time64,?select,"
+	                                       "?_newselect:error=EINTR"}});
 	EXPECT_EQ(r.out, "");
 	EXPECT_EQ(r.err, "Fallo el select : Interrupted system call\n");
 	EXPECT_EQ(r.status, 2);
