@@ -64,6 +64,15 @@ std::string expected_line(const std::string &writer, const std::string &path)
 	return writer == "graba" ? graba_line(path) : escribe_line;
 }
 
+// A command line that must fail: what standard error shows and the status.
+struct Failure {
+	const char *what;
+	std::string path;
+	Options opt;
+	std::string err;
+	int status;
+};
+
 struct Before {
 	const char *what;
 	bool exists;
@@ -113,14 +122,7 @@ TEST_P(Writer, ReportsWhatItCannotWrite)
 	Scratch s;
 	ASSERT_EQ(mkfifo((s / "fifo").c_str(), 0600), 0);
 	write_file(s / "ro", "", 0444);
-	struct Case {
-		const char *what;
-		std::string path;
-		Options opt;
-		std::string err;
-		int status;
-	};
-	const Case cases[] = {
+	const Failure cases[] = {
 	    {"directory", s.dir, {}, "Al abrir el archivo : Is a directory\n", 2},
 	    {"missing folder",
 	     s / "no/such",
@@ -148,7 +150,7 @@ TEST_P(Writer, ReportsWhatItCannotWrite)
 	     "Al escribir el archivo " + s / "big" + ": File too large\n",
 	     1},
 	};
-	for (const Case &c : cases) {
+	for (const Failure &c : cases) {
 		SCOPED_TRACE(c.what);
 		const Result r = run(writer, {c.path}, c.opt);
 		EXPECT_EQ(r.out, "");
@@ -320,14 +322,7 @@ TEST(Lee, ReportsWhatItCannotRead)
 	write_file(s / "empty", "");
 	write_file(s / "short", words(0).substr(0, 399));
 	write_file(s / "secret", words(0), 0600);
-	struct Case {
-		const char *what;
-		std::string path;
-		Options opt;
-		std::string err;
-		int status;
-	};
-	const Case cases[] = {
+	const Failure cases[] = {
 	    {"missing", s / "nada", {}, "Al abrir el archivo : No such file or directory\n", 2},
 	    {"unreadable",
 	     s / "secret",
@@ -346,7 +341,7 @@ TEST(Lee, ReportsWhatItCannotRead)
 	     "El archivo " + s / "short" + " tiene menos de 400 bytes\n",
 	     1},
 	};
-	for (const Case &c : cases) {
+	for (const Failure &c : cases) {
 		SCOPED_TRACE(c.what);
 		const Result r = run("lee", {c.path}, c.opt);
 		EXPECT_EQ(r.out, "");
