@@ -122,6 +122,7 @@ TEST_P(Writer, ReportsWhatItCannotWrite)
 	Scratch s;
 	ASSERT_EQ(mkfifo((s / "fifo").c_str(), 0600), 0);
 	write_file(s / "ro", "", 0444);
+	const std::string deep = deep_folder(s.dir) + "/big";
 	const Failure cases[] = {
 	    {"directory", s.dir, {}, "Al abrir el archivo : Is a directory\n", 2},
 	    {"missing folder",
@@ -148,6 +149,11 @@ TEST_P(Writer, ReportsWhatItCannotWrite)
 	     s / "big",
 	     {.fsize = 1000},
 	     "Al escribir el archivo " + s / "big" + ": File too large\n",
+	     1},
+	    {"file size limit, deep path",
+	     deep,
+	     {.fsize = 1000},
+	     "Al escribir el archivo " + deep + ": File too large\n",
 	     1},
 	};
 	for (const Failure &c : cases) {
@@ -322,6 +328,8 @@ TEST(Lee, ReportsWhatItCannotRead)
 	write_file(s / "empty", "");
 	write_file(s / "short", words(0).substr(0, 399));
 	write_file(s / "secret", words(0), 0600);
+	const std::string deep = deep_folder(s.dir) + "/short";
+	write_file(deep, "");
 	const Failure cases[] = {
 	    {"missing", s / "nada", {}, "Al abrir el archivo : No such file or directory\n", 2},
 	    {"unreadable",
@@ -340,6 +348,7 @@ TEST(Lee, ReportsWhatItCannotRead)
 	     {},
 	     "El archivo " + s / "short" + " tiene menos de 400 bytes\n",
 	     1},
+	    {"deep path", deep, {}, "El archivo " + deep + " tiene menos de 400 bytes\n", 1},
 	};
 	for (const Failure &c : cases) {
 		SCOPED_TRACE(c.what);

@@ -174,6 +174,16 @@ void write_file(const std::string &path, const std::string &bytes, mode_t mode)
 	close(fd);
 }
 
+std::string deep_folder(const std::string &dir)
+{
+	std::string path = dir;
+	for (int level = 0; level < 15; level++) {
+		path += "/" + std::string(200, static_cast<char>('a' + level));
+		check(mkdir(path.c_str(), 0755) == 0 || errno == EEXIST, "mkdir");
+	}
+	return path;
+}
+
 Scratch::Scratch()
 {
 	char name[] = "/tmp/llamadas-test.XXXXXX";

@@ -40,6 +40,12 @@ std::string read_file(const std::string &path);
 void write_file(const std::string &path, const std::string &bytes, mode_t mode = 0644);
 bool as_root();
 
+// A folder nested some 3000 bytes deep under dir, in names of 200 bytes:
+// far past any fixed message buffer, still under PATH_MAX.
+std::string deep_folder(const std::string &dir);
+// One byte more than a name may have: File name too long.
+inline const std::string too_long_name(256, 'n');
+
 // A new folder for one test, removed with all it holds when the test ends.
 struct Scratch {
 	std::string dir;

@@ -136,11 +136,15 @@ TEST(Hereda, ReportsAFileItCannotOpenAndAFailedFork)
 {
 	Scratch s;
 	write_file(s / "f", "abcdefghijkl");
-	const Result missing = run("hereda", {s / "nada"});
-	EXPECT_EQ(missing.out, "");
-	EXPECT_EQ(missing.err,
-	          "Al abrir el archivo " + s / "nada" + ": No such file or directory\n");
-	EXPECT_EQ(missing.status, 1);
+	const std::string deep = deep_folder(s.dir) + "/nada";
+	for (const auto &[path, error] : {std::pair{s / "nada", "No such file or directory"},
+	                                  {deep, "No such file or directory"},
+	                                  {s / too_long_name, "File name too long"}}) {
+		const Result missing = run("hereda", {path});
+		EXPECT_EQ(missing.out, "");
+		EXPECT_EQ(missing.err, "Al abrir el archivo " + path + ": " + error + "\n");
+		EXPECT_EQ(missing.status, 1);
+	}
 
 	const Result r = run("hereda", {s / "f"},
 	                     {.strace = {"-e", "trace=clone,?clone3,?fork,?vfork", "-e",

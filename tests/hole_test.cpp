@@ -55,6 +55,7 @@ TEST(Hole, ReportsWhatItCannotCreateOrWrite)
 {
 	Scratch s;
 	const std::string f = s / "f";
+	const std::string deep = deep_folder(s.dir) + "/nada/f";
 	auto inject = [&](const std::string &what) -> std::vector<std::string> {
 		return {"-e", "inject=" + what, "-P", f};
 	};
@@ -70,6 +71,16 @@ TEST(Hole, ReportsWhatItCannotCreateOrWrite)
 	     f,
 	     {.unprivileged = true},
 	     "Al crear el archivo " + f + ": Permission denied\n",
+	     std::string::npos},
+	    {"deep path",
+	     deep,
+	     {},
+	     "Al crear el archivo " + deep + ": No such file or directory\n",
+	     std::string::npos},
+	    {"name too long",
+	     s / too_long_name,
+	     {},
+	     "Al crear el archivo " + s / too_long_name + ": File name too long\n",
 	     std::string::npos},
 	    {"a directory",
 	     s.dir,

@@ -120,6 +120,7 @@ TEST(Vigila, ReportsWhatItCannotOpen)
 {
 	Pipes p;
 	chmod(p.p2.c_str(), 0600);
+	const std::string deep = deep_folder(p.s.dir) + "/nada";
 	struct Case {
 		const char *what;
 		std::string first, second;
@@ -137,6 +138,16 @@ TEST(Vigila, ReportsWhatItCannotOpen)
 	     p.s / "nada",
 	     {},
 	     "Al abrir el pipe " + p.s / "nada" + ": No such file or directory\n"},
+	    {"first deep",
+	     deep,
+	     p.p2,
+	     {},
+	     "Al abrir el pipe " + deep + ": No such file or directory\n"},
+	    {"second name too long",
+	     p.p1,
+	     p.s / too_long_name,
+	     {},
+	     "Al abrir el pipe " + p.s / too_long_name + ": File name too long\n"},
 	    {"second unreadable",
 	     p.p1,
 	     p.p2,
