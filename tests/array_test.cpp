@@ -246,13 +246,16 @@ TEST(Escribe, MapsTheWindowWritableAndClosesAtOnce)
 {
 	Scratch s;
 	const std::string path = s / "datos";
+	// Not limited to the file's path: a synchronisation call names no path.
 	const Result r =
-	    run("escribe", {path}, {.strace = {"-e", "trace=mmap,mmap2,close,write", "-P", path}});
+	    run("escribe", {path}, {.strace = {"-e", "trace=mmap,mmap2,close,write,/sync"}});
 	ASSERT_EQ(r.status, 0);
 	EXPECT_TRUE(std::regex_search(
 	    r.trace, std::regex("write\\(3, \"\\\\0\", 1\\) = 1\nmmap2?\\(NULL, 1024, PROT_WRITE, "
-	                        "MAP_SHARED, 3, 0\\) = 0x[0-9a-f]+\nclose\\(3\\) = 0\n$")))
+	                        "MAP_SHARED, 3, 0\\) = 0x[0-9a-f]+\nclose\\(3\\) = 0\n"
+	                        "write\\(1, \"Escrito el arreglo al memory-map")))
 	    << r.trace;
+	EXPECT_EQ(matches(r.trace, "(^|\n)[a-z_]*sync\\("), 0) << r.trace;
 }
 
 TEST(Escribe, ClosesBeforeItReportsAFailedMapping)
