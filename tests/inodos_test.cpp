@@ -1,6 +1,10 @@
 // inodos: a directory's entries and their inode numbers, in the stream's order.
 #include <dirent.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <gtest/gtest.h>
 
@@ -27,6 +31,40 @@ void fill(const std::string &dir, int count)
 		write_file(dir + "/entrada " + std::to_string(i), "");
 }
 
+// An overlay whose lower layer is a tmpfs of its own: with xino=on the
+// entries that come from it carry inode numbers near 2^63, past any 32-bit
+// variable. Mounting needs root; why it could not be made is left in refused.
+struct Overlay {
+	Scratch s;
+	std::string merged = s / "merged";
+	std::string refused;
+	Overlay()
+	{
+		for (const char *d : {"lower", "upper", "work", "merged"})
+			mkdir((s / d).c_str(), 0755);
+		if (mount("tmpfs", (s / "lower").c_str(), "tmpfs", 0, nullptr) != 0) {
+			refused = std::string("cannot mount a tmpfs: ") + std::strerror(errno);
+			return;
+		}
+		write_file(s / "lower/de abajo", "");
+		const std::string layers = "lowerdir=" + s / "lower" + ",upperdir=" + s / "upper" +
+		                           ",workdir=" + s / "work" + ",xino=on";
+		if (mount("overlay", merged.c_str(), "overlay", 0, layers.c_str()) != 0) {
+			refused = std::string("cannot mount an overlay: ") + std::strerror(errno);
+			return;
+		}
+		write_file(merged + "/de arriba", "");
+		struct stat st;
+		if (stat((merged + "/de abajo").c_str(), &st) != 0 || st.st_ino <= 0xffffffffU)
+			refused = "the overlay keeps its inode numbers under 2^32 here";
+	}
+	~Overlay()
+	{
+		umount(merged.c_str());
+		umount((s / "lower").c_str());
+	}
+};
+
 TEST(Inodos, ListsTheStreamInItsOwnOrder)
 {
 	for (const int count : {0, 3, 3000}) {
@@ -39,6 +77,13 @@ TEST(Inodos, ListsTheStreamInItsOwnOrder)
 		EXPECT_EQ(r.err, "");
 		EXPECT_EQ(r.status, 0);
 	}
+	// Last, so that the cases above have run when this one is skipped.
+	Overlay o;
+	if (!o.refused.empty())
+		GTEST_SKIP() << "inode numbers past 32 bits: " << o.refused;
+	const Result r = run("inodos", {o.merged});
+	EXPECT_EQ(r.out, listing(o.merged));
+	EXPECT_EQ(r.status, 0);
 }
 
 TEST(Inodos, EmptyDirectoryHasDotAndDotDot)
@@ -57,7 +102,7 @@ TEST(Inodos, MakesNoCallPerEntryAndFlushesEachLine)
 {
 	Scratch s;
 	fill(s.dir, 200);
-	const Result r = run("inodos", {s.dir}, {.strace = {"-e", "trace=%stat,%lstat,write"}});
+	const Result r = run("inodos", {s.dir}, {.strace = {"-e", "trace=%%stat,write"}});
 	EXPECT_EQ(r.status, 0);
 	const std::string &trace = r.trace;
 	EXPECT_EQ(matches(trace, "(^|\n)[a-z0-9_]*stat[^\n]*entrada"), 0) << trace;
@@ -72,6 +117,7 @@ TEST(Inodos, ReportsWhatItCannotOpenOrRead)
 	mkdir((s / "big").c_str(), 0755);
 	fill(s / "big", 3000);
 	const std::string big = s / "big";
+	const std::string deep = deep_folder(s.dir) + "/nada";
 	struct Case {
 		const char *what;
 		std::string path;
@@ -87,6 +133,14 @@ TEST(Inodos, ReportsWhatItCannotOpenOrRead)
 	     s / "nada",
 	     {},
 	     "Al abrir el directorio " + s / "nada" + ": No such file or directory\n"},
+	    {"deep path",
+	     deep,
+	     {},
+	     "Al abrir el directorio " + deep + ": No such file or directory\n"},
+	    {"name too long",
+	     s / too_long_name,
+	     {},
+	     "Al abrir el directorio " + s / too_long_name + ": File name too long\n"},
 	    {"unreadable",
 	     s / "closed",
 	     {.unprivileged = true},
