@@ -95,7 +95,6 @@ Result run(const std::string &name, const std::vector<std::string> &args, const 
 		close_range(3, ~0U, 0);
 		for (int fd : opt.closed)
 			close(fd);
-		setenv("LSAN_OPTIONS", "print_suppressions=0:suppressions=" LSAN_SUPPRESSIONS, 1);
 		if (!opt.strace.empty())
 			setenv("ASAN_OPTIONS", "detect_leaks=0", 1); // LeakSanitizer refuses ptrace
 		if (opt.fsize != RLIM_INFINITY) {
