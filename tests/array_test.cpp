@@ -170,6 +170,7 @@ TEST_P(Writer, ReportsWhatItCannotWrite)
 
 TEST_P(Writer, ReportsAFailedSeekOrWrite)
 {
+	SKIP_UNLESS_TRACEABLE();
 	const std::string writer = GetParam();
 	struct Case {
 		const char *what;
@@ -186,7 +187,7 @@ TEST_P(Writer, ReportsAFailedSeekOrWrite)
 		Scratch s;
 		const std::string path = s / "datos";
 		const Result r = run(writer, {path},
-		                     {.strace = {"-e", "trace=lseek,_llseek,write", "-e",
+		                     {.strace = {"-e", "trace=lseek,?_llseek,write", "-e",
 		                                 std::string("inject=") + c.inject, "-P", path}});
 		EXPECT_EQ(r.out, "");
 		EXPECT_EQ(r.err, "Al escribir el archivo " + path + ": " + c.err + "\n");
@@ -212,11 +213,12 @@ INSTANTIATE_TEST_SUITE_P(Array, Writer, testing::Values("graba", "escribe"));
 
 TEST(Graba, WritesEachElementWithItsOwnCall)
 {
+	SKIP_UNLESS_TRACEABLE();
 	Scratch s;
 	const std::string path = s / "datos";
 	const Result r =
 	    run("graba", {path},
-	        {.strace = {"-e", "trace=openat,open,lseek,_llseek,write", "-P", path}});
+	        {.strace = {"-e", "trace=openat,?open,lseek,?_llseek,write", "-P", path}});
 	ASSERT_EQ(r.status, 0);
 	const std::string &trace = r.trace;
 	const std::string expected_calls =
@@ -230,6 +232,7 @@ TEST(Graba, WritesEachElementWithItsOwnCall)
 
 TEST(Graba, ContinuesAPartialWrite)
 {
+	SKIP_UNLESS_TRACEABLE();
 	Scratch s;
 	const std::string path = s / "datos";
 	// The fifth element's write is cut to two bytes; the other two must follow.
@@ -244,11 +247,12 @@ TEST(Graba, ContinuesAPartialWrite)
 
 TEST(Escribe, MapsTheWindowWritableAndClosesAtOnce)
 {
+	SKIP_UNLESS_TRACEABLE();
 	Scratch s;
 	const std::string path = s / "datos";
 	// Not limited to the file's path: a synchronisation call names no path.
 	const Result r =
-	    run("escribe", {path}, {.strace = {"-e", "trace=mmap,mmap2,close,write,/sync"}});
+	    run("escribe", {path}, {.strace = {"-e", "trace=mmap,?mmap2,close,write,/sync"}});
 	ASSERT_EQ(r.status, 0);
 	EXPECT_TRUE(std::regex_search(
 	    r.trace, std::regex("write\\(3, \"\\\\0\", 1\\) = 1\nmmap2?\\(NULL, 1024, PROT_WRITE, "
@@ -260,10 +264,11 @@ TEST(Escribe, MapsTheWindowWritableAndClosesAtOnce)
 
 TEST(Escribe, ClosesBeforeItReportsAFailedMapping)
 {
+	SKIP_UNLESS_TRACEABLE();
 	Scratch s;
 	const std::string path = s / "datos";
 	const Result r = run("escribe", {path},
-	                     {.strace = {"-e", "trace=mmap,mmap2,close", "-e",
+	                     {.strace = {"-e", "trace=mmap,?mmap2,close", "-e",
 	                                 "inject=mmap,?mmap2:error=ENODEV", "-P", path}});
 	EXPECT_EQ(r.out, "");
 	EXPECT_EQ(r.err, "mmap: No such device\n");
@@ -288,7 +293,7 @@ TEST(Lee, ReadsWhatTheOtherBuildWrote)
 	// The test command names the other build's programs (32-bit for the
 	// native suite and the other way round).
 	const char *other = std::getenv("OTHER_TOOLS_DIR");
-	if (other == nullptr)
+	if (other == nullptr || *other == '\0')
 		GTEST_SKIP() << "OTHER_TOOLS_DIR names no other build";
 	for (const char *writer : {"graba", "escribe"}) {
 		SCOPED_TRACE(writer);
@@ -330,7 +335,8 @@ TEST(Lee, ReportsWhatItCannotRead)
 	Scratch s;
 	write_file(s / "empty", "");
 	write_file(s / "short", words(0).substr(0, 399));
-	write_file(s / "secret", words(0), 0600);
+	// Mode 000 keeps out the owner too, not only another user.
+	write_file(s / "secret", words(0), 0);
 	const std::string deep = deep_folder(s.dir) + "/short";
 	write_file(deep, "");
 	const Failure cases[] = {
@@ -365,9 +371,10 @@ TEST(Lee, ReportsWhatItCannotRead)
 
 TEST(Lee, ClosesTheFileBeforeReadingTheWindow)
 {
+	SKIP_UNLESS_TRACEABLE();
 	Scratch s;
 	write_file(s / "f", words(0));
-	const Result r = run("lee", {s / "f"}, {.strace = {"-e", "trace=mmap,mmap2,close,write"}});
+	const Result r = run("lee", {s / "f"}, {.strace = {"-e", "trace=mmap,?mmap2,close,write"}});
 	ASSERT_EQ(r.status, 0);
 	std::smatch m;
 	const std::string &trace = r.trace;

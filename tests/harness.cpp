@@ -148,6 +148,19 @@ Result run(const std::string &name, const std::vector<std::string> &args, const 
 	return r;
 }
 
+const std::string &untraceable()
+{
+	static const std::string why = [] {
+		const Result r = run("/bin/true", {}, {.strace = {"-e", "trace=none"}});
+		if (r.status == 0)
+			return std::string();
+		if (r.status == 127 && r.err.empty())
+			return std::string("strace is not installed");
+		return "strace cannot trace here: " + r.err.substr(0, r.err.find('\n'));
+	}();
+	return why;
+}
+
 long matches(const std::string &text, const std::string &regex)
 {
 	const std::regex re(regex);

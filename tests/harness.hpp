@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 struct Result {
 	std::string out{};
 	std::string err{};
@@ -32,6 +34,17 @@ std::string tool(const std::string &name);
 
 // Runs a program with its arguments (argument zero is the path of the program).
 Result run(const std::string &name, const std::vector<std::string> &args, const Options &opt = {});
+
+// Why strace cannot trace here (not installed, or ptrace refused, as in a
+// container without the capability or under user-mode emulation), or "".
+const std::string &untraceable();
+
+// Ends a test that needs strace, as skipped with the reason, where it cannot trace.
+#define SKIP_UNLESS_TRACEABLE()                                                                    \
+	do {                                                                                       \
+		if (!untraceable().empty())                                                        \
+			GTEST_SKIP() << untraceable();                                             \
+	} while (0)
 
 // How many times the regular expression matches in text.
 long matches(const std::string &text, const std::string &regex);

@@ -146,6 +146,8 @@ TEST(Hereda, ReportsAFileItCannotOpenAndAFailedFork)
 		EXPECT_EQ(missing.status, 1);
 	}
 
+	SKIP_UNLESS_TRACEABLE();
+
 	const Result r = run("hereda", {s / "f"},
 	                     {.strace = {"-e", "trace=clone,?clone3,?fork,?vfork", "-e",
 	                                 "inject=clone,?clone3,?fork,?vfork:error=EAGAIN"}});
@@ -158,10 +160,11 @@ TEST(Hereda, ReportsAFileItCannotOpenAndAFailedFork)
 
 TEST(Hereda, ReadsThreeBytesAtATime)
 {
+	SKIP_UNLESS_TRACEABLE();
 	Scratch s;
 	write_file(s / "f", "abcdefghijkl");
 	const Result r = run("hereda", {s / "f"},
-	                     {.strace = {"-f", "-e", "trace=openat,open,read", "-P", s / "f"}});
+	                     {.strace = {"-f", "-e", "trace=openat,?open,read", "-P", s / "f"}});
 	EXPECT_EQ(r.status, 0);
 	const std::string &trace = r.trace;
 	EXPECT_EQ(matches(trace, "open(at)?\\((AT_FDCWD, )?\"" + s / "f" +

@@ -32,11 +32,12 @@ TEST(Hole, LeavesTheSameFileWhateverWasThere)
 
 TEST(Hole, MakesTheCallsThatLeaveTheHole)
 {
+	SKIP_UNLESS_TRACEABLE();
 	Scratch s;
 	const Result r = run("hole", {s / "f"},
 	                     {.strace = {"-e",
-	                                 "trace=openat,open,creat,lseek,"
-	                                 "_llseek,write,close",
+	                                 "trace=openat,?open,?creat,lseek,"
+	                                 "?_llseek,write,close",
 	                                 "-P", s / "f"}});
 	EXPECT_EQ(r.status, 0);
 	const std::string &trace = r.trace;
@@ -56,6 +57,9 @@ TEST(Hole, ReportsWhatItCannotCreateOrWrite)
 	Scratch s;
 	const std::string f = s / "f";
 	const std::string deep = deep_folder(s.dir) + "/nada/f";
+	// Not writable by its owner either.
+	mkdir((s / "ro").c_str(), 0555);
+	const std::string in_ro = s / "ro/f";
 	auto inject = [&](const std::string &what) -> std::vector<std::string> {
 		return {"-e", "inject=" + what, "-P", f};
 	};
@@ -68,9 +72,9 @@ TEST(Hole, ReportsWhatItCannotCreateOrWrite)
 	};
 	const Case cases[] = {
 	    {"folder not writable",
-	     f,
+	     in_ro,
 	     {.unprivileged = true},
-	     "Al crear el archivo " + f + ": Permission denied\n",
+	     "Al crear el archivo " + in_ro + ": Permission denied\n",
 	     std::string::npos},
 	    {"deep path",
 	     deep,
@@ -115,6 +119,8 @@ TEST(Hole, ReportsWhatItCannotCreateOrWrite)
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.what);
+		if (!c.opt.strace.empty() && !untraceable().empty())
+			continue;
 		unlink(f.c_str());
 		const Result r = run("hole", {c.path}, c.opt);
 		EXPECT_EQ(r.out, "");

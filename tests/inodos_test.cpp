@@ -100,6 +100,7 @@ TEST(Inodos, EmptyDirectoryHasDotAndDotDot)
 
 TEST(Inodos, MakesNoCallPerEntryAndFlushesEachLine)
 {
+	SKIP_UNLESS_TRACEABLE();
 	Scratch s;
 	fill(s.dir, 200);
 	const Result r = run("inodos", {s.dir}, {.strace = {"-e", "trace=%%stat,write"}});
@@ -152,6 +153,8 @@ TEST(Inodos, ReportsWhatItCannotOpenOrRead)
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.what);
+		if (!c.opt.strace.empty() && !untraceable().empty())
+			continue;
 		const Result r = run("inodos", {c.path}, c.opt);
 		EXPECT_EQ(r.err, c.err);
 		EXPECT_EQ(r.status, 2);

@@ -119,7 +119,7 @@ TEST(Vigila, TimesOutAfterTenSeconds)
 TEST(Vigila, ReportsWhatItCannotOpen)
 {
 	Pipes p;
-	chmod(p.p2.c_str(), 0600);
+	chmod(p.p2.c_str(), 0); // unreadable to its owner too
 	const std::string deep = deep_folder(p.s.dir) + "/nada";
 	struct Case {
 		const char *what;
@@ -191,11 +191,12 @@ TEST(Vigila, RefusesDescriptorsPastTheSelectSet)
 
 TEST(Vigila, MakesOneSelectCallOverTheWholeSet)
 {
+	SKIP_UNLESS_TRACEABLE();
 	Pipes p;
 	ASSERT_EQ(write(p.w1, "x", 1), 1);
 	const Result r = run("vigila", {p.p1, p.p2},
-	                     {.strace = {"-e", "trace=openat,open,pselect6,"
-	                                       "?pselect6_time64,select,?_newselect"}});
+	                     {.strace = {"-e", "trace=openat,?open,pselect6,"
+	                                       "?pselect6_time64,?select,?_newselect"}});
 	EXPECT_EQ(r.status, 0);
 	const std::string &trace = r.trace;
 	for (const std::string &path : {p.p1, p.p2})
@@ -215,6 +216,7 @@ TEST(Vigila, MakesOneSelectCallOverTheWholeSet)
 
 TEST(Vigila, ReportsAFailedSelect)
 {
+	SKIP_UNLESS_TRACEABLE();
 	Pipes p;
 	const Result r = run("vigila", {p.p1, p.p2},
 	                     {.strace = {"-e", "inject=pselect6,?pselect6_time64,?select,"
