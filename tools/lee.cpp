@@ -23,19 +23,19 @@ int main(int argc, char *argv[])
 	const int fd = open(path, O_RDONLY);
 	if (fd == -1)
 		die("Al abrir el archivo ", 2);
-	void *window = mmap(nullptr, window_length, PROT_READ, MAP_SHARED, fd, 0);
-	if (window == MAP_FAILED)
-		die("mmap", 1);
-
 	// Words past the end of a short file would read as zeros that are not in
 	// it, and an empty file would fault on the first read; say so instead.
 	struct stat st;
 	if (fstat(fd, &st) == -1)
 		die("fstat", 1);
-	// The mapping stays valid without the descriptor.
-	close(fd);
 	if (S_ISREG(st.st_mode) && st.st_size < array_bytes)
 		fail("El archivo ", path, " tiene menos de 400 bytes", 1);
+
+	void *window = mmap(nullptr, window_length, PROT_READ, MAP_SHARED, fd, 0);
+	if (window == MAP_FAILED)
+		die("mmap", 1);
+	// The mapping stays valid without the descriptor.
+	close(fd);
 
 	// Each line is assembled with to_chars and written whole: a hundred
 	// printf conversions would cost more than all the calls above.
