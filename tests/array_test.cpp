@@ -158,6 +158,8 @@ TEST_P(Writer, ReportsWhatItCannotWrite)
 	};
 	for (const Failure &c : cases) {
 		SCOPED_TRACE(c.what);
+		if (!runs_here(c.opt))
+			continue;
 		const Result r = run(writer, {c.path}, c.opt);
 		EXPECT_EQ(r.out, "");
 		EXPECT_EQ(r.err, c.err);
@@ -165,7 +167,9 @@ TEST_P(Writer, ReportsWhatItCannotWrite)
 		EXPECT_EQ(r.signal, 0);
 	}
 	// The failed stretch byte left the file empty: no store went into it.
-	EXPECT_EQ(read_file(s / "big"), "");
+	if (runs_here({.fsize = 1000})) {
+		EXPECT_EQ(read_file(s / "big"), "");
+	}
 }
 
 TEST_P(Writer, ReportsAFailedSeekOrWrite)

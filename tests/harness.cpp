@@ -161,6 +161,17 @@ const std::string &untraceable()
 	return why;
 }
 
+bool runs_here(const Options &opt)
+{
+	if (!opt.strace.empty() && !untraceable().empty())
+		return false;
+	static const bool starts_under_fsize = [] {
+		const Result r = run("hole", {}, {.fsize = 5});
+		return r.status == 1 && r.err.rfind("uso: ", 0) == 0;
+	}();
+	return opt.fsize == RLIM_INFINITY || starts_under_fsize;
+}
+
 long matches(const std::string &text, const std::string &regex)
 {
 	const std::regex re(regex);

@@ -39,6 +39,12 @@ Result run(const std::string &name, const std::vector<std::string> &args, const 
 // container without the capability or under user-mode emulation), or "".
 const std::string &untraceable();
 
+// Whether a case with these options can run here: not where it needs strace
+// and strace cannot trace, nor where it sets a file size limit and a program
+// of this build cannot start under one (the sanitizers under user-mode
+// emulation, which keeps the process's memory map in a file).
+bool runs_here(const Options &opt);
+
 // Ends a test that needs strace, as skipped with the reason, where it cannot trace.
 #define SKIP_UNLESS_TRACEABLE()                                                                    \
 	do {                                                                                       \

@@ -119,7 +119,7 @@ TEST(Hole, ReportsWhatItCannotCreateOrWrite)
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.what);
-		if (!c.opt.strace.empty() && !untraceable().empty())
+		if (!runs_here(c.opt))
 			continue;
 		unlink(f.c_str());
 		const Result r = run("hole", {c.path}, c.opt);

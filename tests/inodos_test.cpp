@@ -153,7 +153,7 @@ TEST(Inodos, ReportsWhatItCannotOpenOrRead)
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.what);
-		if (!c.opt.strace.empty() && !untraceable().empty())
+		if (!runs_here(c.opt))
 			continue;
 		const Result r = run("inodos", {c.path}, c.opt);
 		EXPECT_EQ(r.err, c.err);
