@@ -1,9 +1,14 @@
-#!/bin/sh
+#!/bin/bash
 # The tour runs every program, shows the calls each one made, ends with
 # status 0 and leaves nothing behind; colour only on a terminal.
 # Usage: tour_test.sh SOURCEDIR TOOLSDIR; OTHER_TOOLS_DIR may name the other
 # word size's build, whose calls the tour then shows beside this one's.
 set -eu
+# From a shell a program's first descriptor is 3; ctest leaves its log open
+# there, which would shift every descriptor in the traces.
+for fd in $(ls /proc/$$/fd); do
+	[ "$fd" -le 2 ] || eval "exec $fd>&-"
+done
 export TOUR_TOOLS="$2" TOUR_TOOLS_OTHER="${OTHER_TOOLS_DIR:-}"
 out=$("$1/scripts/tour" 2>&1) || { printf "%s\n" "$out"; echo "tour: status $?"; exit 1; }
 status=0
