@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The least a static program can cost: start-up and exit, nothing else.
 int main()
 {

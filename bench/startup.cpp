@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // startup: measures what each program costs from spawn to exit, against
 // /bin/true spawned alternately in the same run, and inodos on a directory of
 // 100,000 entries against ls -f -i -1.

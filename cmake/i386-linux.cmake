@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: ISC
 # The 32-bit x86 build, where int and long are 32 bits wide: the same
 # compiler with -m32 (Debian's g++-multilib). The build still runs on this
 # machine, so it is not a cross build.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: ISC
 # cpack -G DEB in a build folder makes a Debian package of the seven programs
 # and their pages.
 set(CPACK_GENERATOR DEB)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The helpers that the seven programs share.
 //
 // Helpers whose names begin with x end the program when their call fails,

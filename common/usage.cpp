@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "common.hpp"
 
 // With an empty argument list argv[0] is the terminating null pointer.

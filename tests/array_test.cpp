@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // graba, escribe and lee: the integer array file, byte for byte.
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // What all seven programs share: the usage line, standard output that cannot
 // be written, and standard descriptors that were closed.
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Runs the built programs as processes and looks at what they leave behind.
 #pragma once
 

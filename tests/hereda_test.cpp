@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // hereda: one file offset shared by a parent and its child.
 #include <unistd.h>
 

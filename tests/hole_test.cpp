@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // hole: a 50-byte file whose middle was never written.
 #include <sys/stat.h>
 

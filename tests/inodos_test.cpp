@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // inodos: a directory's entries and their inode numbers, in the stream's order.
 #include <dirent.h>
 #include <sys/mount.h>

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: ISC
 # Every page is lint-clean, has the sections a reader looks for, and names
 # every message that its program's own source reports.
 # Usage: man_test.sh SOURCEDIR TOOL...

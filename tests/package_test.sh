@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: ISC
 # A DESTDIR install and the Debian package both hold the seven programs and
 # their pages, and the programs run from where they were put.
 # Usage: package_test.sh BUILDDIR STATIC(ON|OFF) TOOL...

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: ISC
 # The tour runs every program, shows the calls each one made, ends with
 # status 0 and leaves nothing behind; colour only on a terminal.
 # Usage: tour_test.sh SOURCEDIR TOOLSDIR; OTHER_TOOLS_DIR may name the other

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // vigila: readiness of two FIFOs, written by this test, in one select call.
 #include <fcntl.h>
 #include <sys/resource.h>

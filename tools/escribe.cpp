@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // escribe: stores the integer array into a file through a shared writable
 // mapping of its first window_length bytes; the stores reach the file through
 // the mapping, with no write call.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // graba: stores the integer array into a file with plain write calls, one
 // element at a time, and says so on standard output.
 #include <unistd.h>

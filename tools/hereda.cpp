@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // hereda: reads a file three bytes at a time from a parent and from the child
 // it forks; the reads continue one another because both processes share one
 // open file, and with it one file offset.

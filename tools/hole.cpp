@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // hole: makes a 50-byte file whose bytes 10 to 39 were never written; they
 // form a hole, which reads back as zero bytes.
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // inodos: lists a directory's entries, in the order the directory stream
 // gives them, each with the inode number that the entry itself carries.
 #include <dirent.h>

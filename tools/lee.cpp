@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // lee: maps the first window_length bytes of an integer array file read-only
 // and prints its first 100 integers, ten to a line.
 #include <fcntl.h>

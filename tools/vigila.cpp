@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // vigila: waits once, for at most ten seconds, until either of two named
 // pipes is ready to read (it holds data, or its last writer closed it), and
 // says which.
