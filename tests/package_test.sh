@@ -1,7 +1,8 @@
 #!/bin/sh
 # SPDX-License-Identifier: ISC
 # A DESTDIR install and the Debian package both hold the seven programs and
-# their pages, and the programs run from where they were put.
+# their pages, and the programs run from where they were put; the package
+# passes lintian.
 # Usage: package_test.sh BUILDDIR STATIC(ON|OFF) TOOL...
 set -eu
 build=$1
@@ -33,6 +34,10 @@ works "$scratch/dest"
 
 cpack -G DEB -B "$scratch/pkg" --config "$build/CPackConfig.cmake" >/dev/null
 deb=$(ls "$scratch"/pkg/*.deb)
+# Debian's own checks, where lintian is installed: not one error or warning.
+if command -v lintian >/dev/null; then
+	report=$(lintian --fail-on error,warning "$deb" 2>&1) || fail "lintian: $report"
+fi
 for field in Package Version Maintainer Description Section Architecture; do
 	[ -n "$(dpkg-deb -f "$deb" "$field")" ] || fail "deb: no $field"
 done
