@@ -33,15 +33,15 @@ excerpt() {
 # Program, command, then what its excerpt must hold (extended regular
 # expressions, one per argument; a leading ! for what it must not).
 calls() {
-	program=$1 calls=$(excerpt "$2")
+	program=$1 trace=$(excerpt "$2")
 	shift 2
-	[ -n "$calls" ] || { fail "$program: no calls shown"; return; }
-	printf "%s\n" "$calls" | head -n 1 | grep -q '^ *\([0-9]* \)\{0,1\}poll(' || fail "$program: not cut at its first own call"
-	printf "%s\n" "$calls" | grep -q 'exit_group' || fail "$program: not shown to its exit"
+	[ -n "$trace" ] || { fail "$program: no calls shown"; return; }
+	printf "%s\n" "$trace" | head -n 1 | grep -q '^ *\([0-9]* \)\{0,1\}poll(' || fail "$program: not cut at its first own call"
+	printf "%s\n" "$trace" | grep -q 'exit_group' || fail "$program: not shown to its exit"
 	for want in "$@"; do
 		case $want in
-		!*) ! printf "%s\n" "$calls" | grep -Eq -- "${want#!}" || fail "$program: shows ${want#!}" ;;
-		*) printf "%s\n" "$calls" | grep -Eq -- "$want" || fail "$program: does not show $want" ;;
+		!*) ! printf "%s\n" "$trace" | grep -Eq -- "${want#!}" || fail "$program: shows ${want#!}" ;;
+		*) printf "%s\n" "$trace" | grep -Eq -- "$want" || fail "$program: does not show $want" ;;
 		esac
 	done
 }
