@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: ISC
 // graba, escribe and lee: the integer array file, byte for byte.
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -80,6 +81,33 @@ struct Before {
 	std::size_t size;
 };
 
+// An ext4 of 1 KiB blocks, smaller than the window, with one block left free
+// and an empty file datos on it. Mounting a loop device needs root; why it
+// could not be made is left in refused.
+struct FullDisk {
+	Scratch s;
+	std::string file = s / "mnt/datos";
+	std::string refused;
+	FullDisk()
+	{
+		if (!as_root()) {
+			refused = "mounting a loop device needs root";
+			return;
+		}
+		const std::string make =
+		    "cd " + s.dir + " && truncate -s 4M img && mkfs.ext4 -q -b 1024 -m 0 img && " +
+		    "mkdir mnt && mount -o loop img mnt && touch mnt/datos && " +
+		    "{ dd if=/dev/zero of=mnt/fill bs=1k 2>/dev/null; sync; " +
+		    "truncate -s -1K mnt/fill && sync; } 2>&1";
+		if (std::system(make.c_str()) != 0)
+			refused = "cannot make an ext4 on a loop device";
+	}
+	~FullDisk()
+	{
+		umount((s / "mnt").c_str());
+	}
+};
+
 class Writer : public testing::TestWithParam<const char *>
 {
 };
@@ -124,6 +152,7 @@ TEST_P(Writer, ReportsWhatItCannotWrite)
 	ASSERT_EQ(mkfifo((s / "fifo").c_str(), 0600), 0);
 	write_file(s / "ro", "", 0444);
 	const std::string deep = deep_folder(s.dir) + "/big";
+	const FullDisk full;
 	const Failure cases[] = {
 	    {"directory", s.dir, {}, "Al abrir el archivo : Is a directory\n", 2},
 	    {"missing folder",
@@ -156,10 +185,17 @@ TEST_P(Writer, ReportsWhatItCannotWrite)
 	     {.fsize = 1000},
 	     "Al escribir el archivo " + deep + ": File too large\n",
 	     1},
+	    // The stretch byte takes the last block; the array's own block is
+	    // still a hole, which a store through escribe's window cannot fill.
+	    {"full file system of small blocks",
+	     full.file,
+	     {},
+	     "Al escribir el archivo " + full.file + ": No space left on device\n",
+	     1},
 	};
 	for (const Failure &c : cases) {
 		SCOPED_TRACE(c.what);
-		if (!runs_here(c.opt))
+		if (!runs_here(c.opt) || (c.path == full.file && !full.refused.empty()))
 			continue;
 		const Result r = run(writer, {c.path}, c.opt);
 		EXPECT_EQ(r.out, "");
@@ -171,6 +207,8 @@ TEST_P(Writer, ReportsWhatItCannotWrite)
 	if (runs_here({.fsize = 1000})) {
 		EXPECT_EQ(read_file(s / "big"), "");
 	}
+	if (!full.refused.empty())
+		GTEST_SKIP() << "a full file system of 1 KiB blocks: " << full.refused;
 }
 
 TEST_P(Writer, ReportsAFailedSeekOrWrite)
