@@ -18,7 +18,7 @@ inline constexpr std::size_t window_length = 1024;
 inline constexpr off_t stretch_offset = 1024;
 inline constexpr mode_t array_mode = 0600;
 // The reader prints 100 elements; a regular file shorter than this does not hold them.
-inline constexpr off_t array_bytes = element_count * sizeof(std::int32_t);
+inline constexpr off_t array_bytes = off_t{element_count} * off_t{sizeof(std::int32_t)};
 
 // "uso: " + name + operands on standard error, status 1. The name is
 // argv[0] as invoked, or own_name when the argument list is empty.

@@ -2,8 +2,8 @@
 # SPDX-License-Identifier: ISC
 # The tour runs every program, shows the calls each one made, ends with
 # status 0 and leaves nothing behind; colour only on a terminal.
-# Usage: tour_test.sh SOURCEDIR TOOLSDIR; OTHER_TOOLS_DIR may name the other
-# word size's build, whose calls the tour then shows beside this one's.
+# Usage: tour_test.sh SOURCEDIR TOOLSDIR [sanitized]; OTHER_TOOLS_DIR may name
+# the other word size's build, whose calls the tour then shows beside this one's.
 set -eu
 # From a shell a program's first descriptor is 3; ctest leaves its log open
 # there, which would shift every descriptor in the traces.
@@ -11,7 +11,10 @@ for fd in $(ls /proc/$$/fd); do
 	[ "$fd" -le 2 ] || eval "exec $fd>&-"
 done
 export TOUR_TOOLS="$2" TOUR_TOOLS_OTHER="${OTHER_TOOLS_DIR:-}"
+sanitized=${3:-}
+started=$SECONDS
 out=$("$1/scripts/tour" 2>&1) || { printf "%s\n" "$out"; echo "tour: status $?"; exit 1; }
+took=$((SECONDS - started))
 status=0
 fail() { echo "tour: $*"; status=1; }
 for expect in "== graba" "Escrito el arreglo al file datos" "== lee" "a[99]=10099, " \
@@ -30,35 +33,68 @@ excerpt() {
 	printf "%s\n" "$out" | awk -v cmd=" $1 " 'index($0, "$ strace ") == 1 && index($0 " ", cmd) { f = 1; next }
 		f && /^    / { seen = 1; print; next } seen { exit }'
 }
-# Program, command, then what its excerpt must hold (extended regular
-# expressions, one per argument; a leading ! for what it must not).
-calls() {
-	program=$1 trace=$(excerpt "$2")
-	shift 2
-	[ -n "$trace" ] || { fail "$program: no calls shown"; return; }
-	printf "%s\n" "$trace" | head -n 1 | grep -q '^ *\([0-9]* \)\{0,1\}poll(' || fail "$program: not cut at its first own call"
-	printf "%s\n" "$trace" | grep -q 'exit_group' || fail "$program: not shown to its exit"
-	for want in "$@"; do
-		case $want in
-		!*) ! printf "%s\n" "$trace" | grep -Eq -- "${want#!}" || fail "$program: shows ${want#!}" ;;
-		*) printf "%s\n" "$trace" | grep -Eq -- "$want" || fail "$program: does not show $want" ;;
-		esac
-	done
+# The excerpt in the table's form (tests/calls.txt). Each name that an
+# architecture or word size gives a call is mapped to one, in this one place,
+# and what varies from run to run is masked; a trace with process ids (-f)
+# is split into the parent's calls and then the child's, and a call that the
+# other process cut in two is joined again.
+normalise() {
+	local text
+	text=$(sed 's/^    //')
+	# shellcheck disable=SC2046 # the parent's id, then the child's
+	set -- $(printf "%s\n" "$text" | awk '/^[0-9]+ / && !seen[$1]++ { print $1 }')
+	[ $# -eq 0 ] || text=$(printf "%s\n" "$text" | sed -E "s/\\b$1\\b/PID/g${2:+; s/\\b$2\\b/CHILD/g}")
+	printf "%s\n" "$text" | awk '
+		!/^(PID|CHILD) / { print; next }
+		{ who = $1; sub(/^[A-Z]+ /, "") }
+		/^--- SIG/ { next }
+		/ <unfinished \.\.\.>$/ { sub(/ <unfinished \.\.\.>$/, ""); cut[who] = $0; next }
+		/^<\.\.\. [a-z0-9_]+ resumed>/ { sub(/^<\.\.\. [a-z0-9_]+ resumed>/, ""); $0 = cut[who] $0 }
+		who == "PID" { mine = mine "parent: " $0 "\n"; next }
+		{ theirs = theirs "child: " $0 "\n" }
+		END { printf "%s%s", mine, theirs }' | sed -E '
+		s/0x[0-9a-f]+/ADDR/g
+		s/^([a-z]+: )?ppoll\((.*), \{tv_sec=0, tv_nsec=0\}, NULL, 0\)/\1poll(\2, 0)/
+		s/^([a-z]+: )?openat\(AT_FDCWD, /\1open(/
+		s/^([a-z]+: )?creat\(("[^"]*"), /\1open(\2, O_WRONLY|O_CREAT|O_TRUNC, /
+		s/\|O_LARGEFILE//
+		s/^([a-z]+: )?_llseek\(([0-9]+), ([0-9]+), \[[0-9]+\], (SEEK_[A-Z]+)\) = 0$/\1lseek(\2, \3, \4) = \3/
+		s/^([a-z]+: )?mmap2\(/\1mmap(/
+		s/^([a-z]+: )?(newfstatat|fstatat64|statx)\(([0-9]+), "", .*\) = 0$/\1fstat(\3) = 0/
+		s/^([a-z]+: )?fstat(64)?\(([0-9]+), .*\) = 0$/\1fstat(\3) = 0/
+		s/^([a-z]+: )?(pselect6|pselect6_time64)\((.*\}), NULL\) = /\1select(\3) = /
+		s/^([a-z]+: )?_newselect\(/\1select(/
+		s/^([a-z]+: )?(select\(.*tv_sec=10, )tv_nsec=0\}/\1\2tv_usec=0}/
+		s/, left \{[^}]*\}\)$/)/
+		s/^(parent: )(fork|vfork|clone3?)\(.*\) = CHILD$/\1fork() = CHILD/
+		s/^(child: set_robust_list\(ADDR), [0-9]+\)/\1, N)/
+		s/^([a-z]+: read\(3, )"(def|ghi|jkl)"/\1"..."/
+		s/^([a-z]+: write\(1, "[1hp4]\) El proceso (PID|CHILD) ).*, [0-9]+\) = [0-9]+$/\1...", N) = N/
+		s/^write\(1, "i-node [0-9]+, [^"]*\\n", [0-9]+\) = [0-9]+$/write(1, "i-node N, NAME\\n", N) = N/'
 }
-if strace -o /dev/null true 2>/dev/null; then
-	calls graba "graba datos" '"datos", O_RDWR\|O_CREAT.*, 0600\) = 3' "4\) = 4
-    \.\.\. 96 more calls like these, left out \.\.\."
-	calls lee "lee datos" 'mmap2?\(NULL, 1024, PROT_READ, MAP_SHARED, 3, 0\) = 0x[0-9a-f]+$' '!read\('
-	calls escribe "escribe datos" "mmap2?\(NULL, 1024, PROT_WRITE, MAP_SHARED, 3, 0\) = 0x[0-9a-f]+
-    close\(3\)"
-	excerpt "escribe datos" | sed '1,/mmap/d' | grep -q 'write(3' && fail "escribe: writes the array"
-	calls vigila "vigila p1 p2" 'select[a-z0-9_]*\(1024, \[3 4\], NULL, NULL, \{tv_sec=10, .* = 1 \(in \[4\]'
-	calls hereda "hereda letras" '^    [0-9]+ clone' '^    [0-9]+ .*"jkl", 3\) = 3'
-	calls hole "hole hueco" 'write\(3, "abcdefghij", 10\)' 'seek\(3, 40'
-	calls inodos "inodos carpeta" 'getdents64\(3, .* /\* 4 entries \*/'
+# The excerpt of a command against the table's section for a program's run.
+calls() {
+	trace=$(excerpt "$1")
+	[ -n "$trace" ] || { fail "$1: no calls shown"; return; }
+	want=$(awk -v run="== $2" '$0 == run { f = 1; next } /^== / { f = 0 } f' "$table")
+	got=$(printf "%s\n" "$trace" | normalise)
+	[ "$got" = "$want" ] || fail "$1: not the calls in the table:
+$(diff <(printf "%s\n" "$want") <(printf "%s\n" "$got") | sed -n 's/^[<>]/  &/p')"
+}
+table=$(dirname "$0")/calls.txt
+if [ -n "$sanitized" ]; then
+	echo "tour: the calls are not compared with the table: the sanitizer runtime makes calls of its own"
+elif strace -o /dev/null true 2>/dev/null; then
+	for run in "graba datos" "lee datos" "escribe datos" "vigila p1 p2" "hereda letras" \
+		"hole hueco" "inodos carpeta"; do
+		calls "$run" "$run"
+	done
 	if [ -n "$TOUR_TOOLS_OTHER" ]; then
+		# Both word sizes make the same calls, under the names each has.
+		calls "$TOUR_TOOLS/escribe datos" "escribe datos"
+		calls "$TOUR_TOOLS_OTHER/escribe datos" "escribe datos"
 		both=$(excerpt "$TOUR_TOOLS/escribe datos")$(excerpt "$TOUR_TOOLS_OTHER/escribe datos")
-		for call in '    lseek(3' '    mmap(' '    _llseek(3' '    mmap2('; do
+		for call in '    _llseek(3' '    mmap2('; do
 			printf "%s\n" "$both" | grep -qF "$call" || fail "the two word sizes: no $call"
 		done
 	fi
@@ -76,7 +112,8 @@ if command -v tmux >/dev/null; then
 	printf 'set -g history-limit 10000\nset -g remain-on-exit on\nset -g default-terminal screen\n' >"$conf"
 	tmux -S "$sock" -f "$conf" new-session -d -x 150 -y 50 \
 	    "'$1/scripts/tour'; tmux -S '$sock' wait-for -S tour"
-	timeout 120 tmux -S "$sock" wait-for tour || fail "the tour did not end in a terminal"
+	# As long as the run above took, and more: a slow machine is no failure.
+	timeout $((3 * took + 60)) tmux -S "$sock" wait-for tour || fail "the tour did not end in a terminal"
 	screen=$(tmux -S "$sock" capture-pane -p -e -S - -E -)
 	tmux -S "$sock" kill-server
 	rm -f "$sock" "$conf"

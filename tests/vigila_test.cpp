@@ -79,11 +79,16 @@ TEST(Vigila, SamePathTwiceAndRegularFiles)
 	ASSERT_EQ(write(p.w1, "x", 1), 1);
 	EXPECT_EQ(run("vigila", {p.p1, p.p1}).out, ready(2, " " + p.p1 + " " + p.p1));
 	write_file(p.s / "f", "");
-	const auto start = std::chrono::steady_clock::now();
-	const Result r = run("vigila", {p.s / "f", "/dev/null"});
+	// Ready at once: select itself says it had almost all its time left, on
+	// a slow machine too.
+	const Options traced = {.strace = {"-e", "trace=/select"}};
+	const Result r =
+	    run("vigila", {p.s / "f", "/dev/null"}, runs_here(traced) ? traced : Options{});
 	EXPECT_EQ(r.out, ready(2, " " + p.s / "f" + " /dev/null"));
 	EXPECT_EQ(r.status, 0);
-	EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+	if (untraceable().empty()) {
+		EXPECT_EQ(matches(r.trace, "left \\{tv_sec=(9|10), "), 1) << r.trace;
+	}
 }
 
 TEST(Vigila, AWriterThatClosesMakesThePipeReady)
