@@ -127,8 +127,9 @@ TEST(Hereda, FirstLineOnceOnAFileToo)
 	write_file(s / "f", "abcdefghijkl");
 	const Result r = run("hereda", {s / "f"}, {.stdout_path = s / "out"});
 	EXPECT_EQ(r.status, 0);
-	// The child may still be writing when the parent ends; wait for its line.
-	for (int i = 0; i < 5000 && lines(read_file(s / "out")).size() < 4; i++)
+	// The child may still be writing when the parent ends; wait for its line,
+	// for up to a minute on a slow machine.
+	for (int i = 0; i < 60000 && lines(read_file(s / "out")).size() < 4; i++)
 		usleep(1000);
 	checked({read_file(s / "out"), "", 0, 0});
 }
