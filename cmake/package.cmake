@@ -27,4 +27,27 @@ endif()
 set(CPACK_SOURCE_GENERATOR TGZ)
 set(CPACK_SOURCE_PACKAGE_FILE_NAME llamadas-${PROJECT_VERSION})
 set(CPACK_SOURCE_IGNORE_FILES "/build/" "/\\\\.git/" "\\\\.swp$")
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS ${CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS})
+# The time that the package's files carry, so that two builds of one commit
+# give the same bytes: SOURCE_DATE_EPOCH where the caller set it, else the
+# last commit's time, from git in a checkout or, in a release tarball, from
+# the file that git archive filled in.
+if(DEFINED ENV{SOURCE_DATE_EPOCH})
+	set(source_date_epoch $ENV{SOURCE_DATE_EPOCH})
+else()
+	file(STRINGS ${PROJECT_SOURCE_DIR}/packaging/source-date-epoch source_date_epoch
+		REGEX "^[0-9]+$" LIMIT_COUNT 1)
+	if(NOT source_date_epoch)
+		execute_process(COMMAND git log -1 --format=%ct
+			WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+			OUTPUT_VARIABLE source_date_epoch OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+	endif()
+endif()
+# cpack reads this file when it runs, and the DEB generator takes the time
+# from the environment.
+if(source_date_epoch)
+	set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/CPackSourceDateEpoch.cmake)
+	file(WRITE ${CPACK_PROJECT_CONFIG_FILE}
+		"if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})\n\tset(ENV{SOURCE_DATE_EPOCH} ${source_date_epoch})\nendif()\n")
+endif()
 include(CPack)
