@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: ISC
 # A DESTDIR install and the Debian package both hold the seven programs and
 # their pages, and the programs run from where they were put; the package
-# passes lintian.
+# passes lintian, and the programs Debian's hardening checks.
 # Usage: package_test.sh BUILDDIR STATIC(ON|OFF) TOOL...
 set -eu
 build=$1
@@ -51,6 +51,28 @@ for tool in "$@"; do
 	echo "$listing" | grep -qx "./usr/share/man/man1/$tool.1.gz" || fail "deb: no $tool.1.gz"
 done
 [ "$(echo "$listing" | grep -c '^\./usr/bin/.')" -eq $# ] || fail "deb: unexpected programs"
+# hardening-check, where installed, passes every check that applies to a
+# static position-independent program. It knows no such program: it takes
+# one for a shared library, and looks for __stack_chk_fail only among
+# dynamic symbols, of which it has none; so the PIE is checked by
+# build.static_pie and the stack protector in the symbol table here. The
+# control-flow marks survive a static link only where every object has them,
+# and Debian 12's libc.a has none: the programs' own objects must have them.
+if [ "$static" = ON ] && command -v hardening-check >/dev/null; then
+	for tool in "$@"; do
+		report=$(hardening-check --nopie --nostackprotector --nocfprotection "$build/tools/$tool") ||
+			fail "hardening-check: $report"
+		nm "$build/tools/$tool" | grep -q ' __stack_chk_fail$' || fail "$tool: no stack protector"
+	done
+	case $(uname -m) in
+	x86_64 | i?86) marks="x86 feature: IBT, SHSTK" ;;
+	aarch64) marks="AArch64 feature: BTI, PAC" ;;
+	*) marks="" ;;
+	esac
+	for object in "$build"/tools/CMakeFiles/*.dir/*.o; do
+		[ -z "$marks" ] || readelf -n "$object" | grep -q "$marks" || fail "$object: no $marks"
+	done
+fi
 dpkg -x "$deb" "$scratch/root"
 works "$scratch/root"
 exit $status
