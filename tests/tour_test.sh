@@ -1,7 +1,8 @@
 #!/bin/bash
 # SPDX-License-Identifier: ISC
-# The tour runs every program, shows the calls each one made, ends with
-# status 0 and leaves nothing behind; colour only on a terminal.
+# The tour runs every program, shows the calls each one made, exactly those
+# of the table in calls.txt and in its order, ends with status 0 and leaves
+# nothing behind; colour only on a terminal.
 # Usage: tour_test.sh SOURCEDIR TOOLSDIR [sanitized]; OTHER_TOOLS_DIR may name
 # the other word size's build, whose calls the tour then shows beside this one's.
 set -eu
