@@ -56,11 +56,16 @@ done
 # one for a shared library, and looks for __stack_chk_fail only among
 # dynamic symbols, of which it has none; so the PIE is checked by
 # build.static_pie and the stack protector in the symbol table here. The
-# control-flow marks survive a static link only where every object has them,
-# and Debian 12's libc.a has none: the programs' own objects must have them.
+# control-flow marks (and arm64's branch protection, which newer versions
+# check on every architecture) survive a static link only where every object
+# has them, and Debian's libc.a has none: the programs' own objects must.
 if [ "$static" = ON ] && command -v hardening-check >/dev/null; then
+	ignored="--nopie --nostackprotector --nocfprotection"
+	! hardening-check --help 2>&1 | grep -q -- --nobranchprotection ||
+		ignored="$ignored --nobranchprotection"
 	for tool in "$@"; do
-		report=$(hardening-check --nopie --nostackprotector --nocfprotection "$build/tools/$tool") ||
+		# shellcheck disable=SC2086 # one word per option
+		report=$(hardening-check $ignored "$build/tools/$tool") ||
 			fail "hardening-check: $report"
 		nm "$build/tools/$tool" | grep -q ' __stack_chk_fail$' || fail "$tool: no stack protector"
 	done

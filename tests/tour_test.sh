@@ -78,7 +78,10 @@ calls() {
 	trace=$(excerpt "$1")
 	[ -n "$trace" ] || { fail "$1: no calls shown"; return; }
 	want=$(awk -v run="== $2" '$0 == run { f = 1; next } /^== / { f = 0 } f' "$table")
-	got=$(printf "%s\n" "$trace" | normalise)
+	# A line marked "? " is made by some C libraries and not by others.
+	optional=$(printf "%s\n" "$want" | sed -n 's/^? //p')
+	want=$(printf "%s\n" "$want" | grep -v '^? ')
+	got=$(printf "%s\n" "$trace" | normalise | grep -vxF -e "$optional")
 	[ "$got" = "$want" ] || fail "$1: not the calls in the table:
 $(diff <(printf "%s\n" "$want") <(printf "%s\n" "$got") | sed -n 's/^[<>]/  &/p')"
 }
