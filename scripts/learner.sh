@@ -19,4 +19,5 @@ if [ -t 1 ]; then
 	cmd=$(tput setaf 6 2>/dev/null || true)
 	reset=$(tput sgr0 2>/dev/null || true)
 fi
-say() { printf '%s\n' "$*" | fold -s -w 78; }
+# fold -s leaves the blank it breaks at on the line it ends.
+say() { printf '%s\n' "$*" | fold -s -w 78 | sed 's/ *$//'; }

@@ -28,6 +28,8 @@ done
 scratch=$(printf "%s\n" "$out" | sed -n 's/^Scratch folder: \([^ ]*\) .*/\1/p')
 [ -n "$scratch" ] && [ ! -e "$scratch" ] || fail "scratch folder left: $scratch"
 printf "%s\n" "$out" | grep -q "$(printf '\033')" && fail "colour through a pipe"
+# lee's own lines end in a blank; the tour's sentences must not.
+printf "%s\n" "$out" | grep -v "^a\[" | grep -q " $" && fail "a line ends in a blank"
 
 # The calls shown after "$ strace ... $1": the indented lines that follow.
 excerpt() {
