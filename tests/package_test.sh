@@ -32,7 +32,9 @@ for tool in "$@"; do
 done
 works "$scratch/dest"
 
-cpack -G DEB -B "$scratch/pkg" --config "$build/CPackConfig.cmake" >/dev/null
+# Under the strictest umask a builder may have: lintian finds any folder
+# that is not 0755.
+(umask 077 && cpack -G DEB -B "$scratch/pkg" --config "$build/CPackConfig.cmake" >/dev/null)
 deb=$(ls "$scratch"/pkg/*.deb)
 # Debian's own checks, where lintian is installed: not one error or warning.
 if command -v lintian >/dev/null; then
