@@ -13,6 +13,19 @@ for fd in $(ls /proc/$$/fd); do
 done
 export TOUR_TOOLS="$2" TOUR_TOOLS_OTHER="${OTHER_TOOLS_DIR:-}"
 sanitized=${3:-}
+# A folder without the programs, and an unknown option: one line, status 2,
+# at once.
+for bad in /nowhere --bogus; do
+	bad_status=0
+	case $bad in
+	-*) said=$("$1/scripts/tour" "$bad" 2>&1) || bad_status=$? ;;
+	*) said=$(TOUR_TOOLS=$bad "$1/scripts/tour" 2>&1) || bad_status=$? ;;
+	esac
+	if [ $bad_status -ne 2 ] || [ "$(printf "%s\n" "$said" | wc -l)" -ne 1 ]; then
+		echo "tour: $bad: status $bad_status: $said"
+		exit 1
+	fi
+done
 started=$SECONDS
 out=$("$1/scripts/tour" 2>&1) || { printf "%s\n" "$out"; echo "tour: status $?"; exit 1; }
 took=$((SECONDS - started))
@@ -88,14 +101,24 @@ calls() {
 $(diff <(printf "%s\n" "$want") <(printf "%s\n" "$got") | sed -n 's/^[<>]/  &/p')"
 }
 table=$(dirname "$0")/calls.txt
+# Where the programs run (scripts/how-it-runs): the other word size's, if
+# they run natively, are traced beside these; if not, one sentence says why.
+ours=$("$1/scripts/how-it-runs" "$TOUR_TOOLS/hole") theirs=""
+[ -z "$TOUR_TOOLS_OTHER" ] || theirs=$("$1/scripts/how-it-runs" "$TOUR_TOOLS_OTHER/escribe")
+case $theirs in
+none:* | emulated:*)
+	printf "%s\n" "$out" | grep -q "^The 32-bit build: [a-z]" ||
+		fail "no word on why the 32-bit calls are not shown"
+	;;
+esac
 if [ -n "$sanitized" ]; then
 	echo "tour: the calls are not compared with the table: the sanitizer runtime makes calls of its own"
-elif strace -o /dev/null true 2>/dev/null; then
+elif [ "$ours" = native ] && strace -o /dev/null true 2>/dev/null; then
 	for run in "graba datos" "lee datos" "escribe datos" "vigila p1 p2" "hereda letras" \
 		"hole hueco" "inodos carpeta"; do
 		calls "$run" "$run"
 	done
-	if [ -n "$TOUR_TOOLS_OTHER" ]; then
+	if [ "$theirs" = native ]; then
 		# Both word sizes make the same calls, under the names each has.
 		calls "$TOUR_TOOLS/escribe datos" "escribe datos"
 		calls "$TOUR_TOOLS_OTHER/escribe datos" "escribe datos"
@@ -106,23 +129,19 @@ elif strace -o /dev/null true 2>/dev/null; then
 	fi
 else
 	traces=7
-	[ -z "$TOUR_TOOLS_OTHER" ] || traces=9
-	shown=$(printf "%s\n" "$out" | grep -c '^(The calls are not shown: strace ')
+	case $theirs in native) traces=9 ;; ?*) traces=8 ;; esac
+	shown=$(printf "%s\n" "$out" | grep -c '^(The calls are not shown: ')
 	[ "$shown" -eq $traces ] || fail "$shown of $traces traces say why they are missing"
 fi
 
 # Once in a real terminal: there the headings and commands are coloured.
 if command -v tmux >/dev/null; then
-	sock=$(mktemp -u /tmp/tour-tmux.XXXXXX)
-	conf=$sock.conf
-	printf 'set -g history-limit 10000\nset -g remain-on-exit on\nset -g default-terminal screen\n' >"$conf"
-	tmux -S "$sock" -f "$conf" new-session -d -x 150 -y 50 \
-	    "'$1/scripts/tour'; tmux -S '$sock' wait-for -S tour"
+	. "$(dirname "$0")/terminal.sh"
 	# As long as the run above took, and more: a slow machine is no failure.
-	timeout $((3 * took + 60)) tmux -S "$sock" wait-for tour || fail "the tour did not end in a terminal"
-	screen=$(tmux -S "$sock" capture-pane -p -e -S - -E -)
-	tmux -S "$sock" kill-server
-	rm -f "$sock" "$conf"
+	terminal $((3 * took + 60)) tour "'$1/scripts/tour'"
+	timeout $((3 * took + 90)) tmux -S "$sock" wait-for tour || fail "the tour did not end in a terminal"
+	screen=$(terminal_screen)
+	terminal_end
 	printf "%s\n" "$screen" | grep -q "$(printf '\033\\[1m')== graba" || fail "no colour on a terminal"
 	printf "%s\n" "$screen" | grep -qF "Done." || fail "the tour did not reach its end in a terminal"
 fi
