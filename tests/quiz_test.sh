@@ -22,23 +22,55 @@ score=$(printf 'x\n%.0s' 1 2 3 4 5 6 7 | "$quiz" --seed 7 | tail -n 1)
 [ "$score" = "Score: 0 of 7" ] || fail "wrong answers gave $score"
 [ -z "$(ls "$TMPDIR")" ] || fail "scratch folder left: $(ls "$TMPDIR")"
 
+# No key from runs that could not be made: a folder without the programs
+# and an unknown option end at once, in one line, with status 2; a program
+# that dies ends the quiz, with status 1, before its question is marked.
+mkdir "$TMPDIR/dies"
+for tool in "$2"/*; do ln -s "$tool" "$TMPDIR/dies/"; done
+rm "$TMPDIR/dies/hole"
+printf '#!/bin/sh\n[ $# -gt 0 ] || exec "%s/hole"\nkill -SEGV $$\n' "$2" >"$TMPDIR/dies/hole"
+chmod +x "$TMPDIR/dies/hole"
+while read -r tools option want; do
+	got=0
+	said=$(TOUR_TOOLS=$tools "$quiz" --seed 7 "$option" 2>&1 >/dev/null </dev/null) || got=$?
+	if [ "$got" -ne "$want" ] || [ "$(printf '%s\n' "$said" | wc -l)" -ne 1 ]; then
+		fail "TOUR_TOOLS=$tools quiz $option: status $got: $said"
+	fi
+done <<EOF
+/nowhere --answers 2
+$2 --bogus 2
+$TMPDIR/dies --answers 1
+EOF
+rm -r "$TMPDIR/dies"
+
 if command -v tmux >/dev/null; then
-	sock=$TMPDIR/tmux
-	tmux -S "$sock" -f /dev/null new-session -d -x 150 -y 50 \
-	    "TOUR_TOOLS='$2' '$quiz' --seed 7; tmux -S '$sock' wait-for -S quiz; sleep 60"
+	. "$(dirname "$0")/terminal.sh"
+	terminal $((3 * took + 60)) quiz "TOUR_TOOLS='$2' '$quiz' --seed 7"
 	# Each answer typed once its prompt is on the screen.
 	asked=0
 	while IFS= read -r answer; do
 		asked=$((asked + 1))
 		for ((wait = 0; wait < 10 * (3 * took + 60); wait++)); do
-			[ "$(tmux -S "$sock" capture-pane -p -S - -E - | grep -c 'Your answer:')" -lt $asked ] || break
+			[ "$(terminal_screen | grep -c 'Your answer:')" -lt $asked ] || break
 			sleep 0.1
 		done
-		tmux -S "$sock" send-keys -l "$answer" && tmux -S "$sock" send-keys Enter
+		tmux -S "$sock" send-keys -t 0 -l "$answer" && tmux -S "$sock" send-keys -t 0 Enter
 	done <<<"$answers"
-	timeout $((3 * took + 60)) tmux -S "$sock" wait-for quiz || fail "the quiz did not end in a terminal"
-	screen=$(tmux -S "$sock" capture-pane -p -e -S - -E -)
-	tmux -S "$sock" kill-server
+	timeout $((3 * took + 90)) tmux -S "$sock" wait-for quiz || fail "the quiz did not end in a terminal"
+	screen=$(terminal_screen)
+	terminal_end
 	printf "%s\n" "$screen" | grep -q "$(printf '\033\\[1m')Score: 7 of 7" || fail "in a terminal: $screen"
+
+	# A test killed midway, as by a time limit, leaves no terminal behind.
+	bash -c '. "$1"; terminal 60 never "sleep 60"; echo "$sock"; sleep 60' sh "$(dirname "$0")/terminal.sh" \
+	    >"$TMPDIR/killed" &
+	for ((wait = 0; wait < 100; wait++)); do [ ! -s "$TMPDIR/killed" ] || break; sleep 0.1; done
+	kill -KILL $!
+	for ((wait = 0; wait < 50; wait++)); do
+		tmux -S "$(cat "$TMPDIR/killed")" has-session 2>/dev/null || break
+		sleep 0.1
+	done
+	! tmux -S "$(cat "$TMPDIR/killed")" has-session 2>/dev/null || fail "a killed test left its terminal"
+	rm -f "$TMPDIR/killed"
 fi
 exit $status
