@@ -338,6 +338,9 @@ TEST(Lee, ReadsWhatTheOtherBuildWrote)
 	const char *other = std::getenv("OTHER_TOOLS_DIR");
 	if (other == nullptr || *other == '\0')
 		GTEST_SKIP() << "OTHER_TOOLS_DIR names no other build";
+	if (const std::string how = how_it_runs(std::string(other) + "/graba");
+	    how.rfind("none: ", 0) == 0)
+		GTEST_SKIP() << "the other build cannot run here: " << how.substr(6);
 	for (const char *writer : {"graba", "escribe"}) {
 		SCOPED_TRACE(writer);
 		Scratch s;

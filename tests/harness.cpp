@@ -149,15 +149,22 @@ Result run(const std::string &name, const std::vector<std::string> &args, const 
 	return r;
 }
 
+std::string how_it_runs(const std::string &program)
+{
+	const Result r = run(SCRIPTS_DIR "/how-it-runs", {tool(program)});
+	return r.out.substr(0, r.out.find('\n'));
+}
+
 const std::string &untraceable()
 {
 	static const std::string why = [] {
 		const Result r = run("/bin/true", {}, {.strace = {"-e", "trace=none"}});
-		if (r.status == 0)
-			return std::string();
 		if (r.status == 127 && r.err.empty())
 			return std::string("strace is not installed");
-		return "strace cannot trace here: " + r.err.substr(0, r.err.find('\n'));
+		if (r.status != 0)
+			return "strace cannot trace here: " + r.err.substr(0, r.err.find('\n'));
+		const std::string how = how_it_runs("hole");
+		return how.rfind("emulated: ", 0) == 0 ? how.substr(10) : std::string();
 	}();
 	return why;
 }

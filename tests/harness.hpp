@@ -36,8 +36,13 @@ std::string tool(const std::string &name);
 // Runs a program with its arguments (argument zero is the path of the program).
 Result run(const std::string &name, const std::vector<std::string> &args, const Options &opt = {});
 
-// Why strace cannot trace here (not installed, or ptrace refused, as in a
-// container without the capability or under user-mode emulation), or "".
+// How this machine runs a program, as scripts/how-it-runs says: "native",
+// "emulated: why" or "none: why".
+std::string how_it_runs(const std::string &program);
+
+// Why strace cannot trace this build's programs here (not installed, ptrace
+// refused, as in a container without the capability, or the programs run
+// under user-mode emulation, where it would trace the emulator), or "".
 const std::string &untraceable();
 
 // Whether a case with these options can run here: not where it needs strace
