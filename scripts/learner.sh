@@ -54,7 +54,9 @@ use_tools() { # folder
 }
 
 # Colour only on a terminal.
+# shellcheck disable=SC2034 # for the scripts that source this file
 bold="" cmd="" reset=""
+# shellcheck disable=SC2034 # for the scripts that source this file
 if [ -t 1 ]; then
 	bold=$(tput bold 2>/dev/null || true)
 	cmd=$(tput setaf 6 2>/dev/null || true)

@@ -18,8 +18,9 @@ works() {
 	root=$1
 	"$root/usr/bin/graba" "$scratch/datos" >/dev/null || fail "$root: graba failed"
 	[ "$("$root/usr/bin/lee" "$scratch/datos" | wc -l)" -eq 10 ] || fail "$root: lee failed"
-	"$root/usr/bin/hole" "$scratch/hueco" && [ "$(wc -c <"$scratch/hueco")" -eq 50 ] ||
+	if ! "$root/usr/bin/hole" "$scratch/hueco" || [ "$(wc -c <"$scratch/hueco")" -ne 50 ]; then
 		fail "$root: hole failed"
+	fi
 	rm -f "$scratch/datos" "$scratch/hueco"
 }
 

@@ -8,7 +8,8 @@
 set -eu
 # From a shell a program's first descriptor is 3; ctest leaves its log open
 # there, which would shift every descriptor in the traces.
-for fd in $(ls /proc/$$/fd); do
+for fd in "/proc/$$/fd/"*; do
+	fd=${fd##*/}
 	[ "$fd" -le 2 ] || eval "exec $fd>&-"
 done
 export TOUR_TOOLS="$2" TOUR_TOOLS_OTHER="${OTHER_TOOLS_DIR:-}"
@@ -39,7 +40,8 @@ done
 # One command fails on purpose: lee on a file too short to hold the array.
 [ "$(printf "%s\n" "$out" | grep -c "^(status")" -eq 1 ] || fail "a command failed"
 scratch=$(printf "%s\n" "$out" | sed -n 's/^Scratch folder: \([^ ]*\) .*/\1/p')
-[ -n "$scratch" ] && [ ! -e "$scratch" ] || fail "scratch folder left: $scratch"
+[ -n "$scratch" ] || fail "no scratch folder named"
+[ ! -e "$scratch" ] || fail "scratch folder left: $scratch"
 printf "%s\n" "$out" | grep -q "$(printf '\033')" && fail "colour through a pipe"
 # lee's own lines end in a blank; the tour's sentences must not.
 printf "%s\n" "$out" | grep -v "^a\[" | grep -q " $" && fail "a line ends in a blank"
@@ -136,6 +138,7 @@ fi
 
 # Once in a real terminal: there the headings and commands are coloured.
 if command -v tmux >/dev/null; then
+	# shellcheck source=tests/terminal.sh
 	. "$(dirname "$0")/terminal.sh"
 	# As long as the run above took, and more: a slow machine is no failure.
 	terminal $((3 * took + 60)) tour "'$1/scripts/tour'"
