@@ -44,6 +44,7 @@ EOF
 rm -r "$TMPDIR/dies"
 
 if command -v tmux >/dev/null; then
+	# shellcheck source=tests/terminal.sh
 	. "$(dirname "$0")/terminal.sh"
 	terminal $((3 * took + 60)) quiz "TOUR_TOOLS='$2' '$quiz' --seed 7"
 	# Each answer typed once its prompt is on the screen.
