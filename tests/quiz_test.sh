@@ -13,7 +13,10 @@ status=0
 fail() { echo "quiz: $*"; status=1; }
 
 started=$SECONDS
-answers=$("$quiz" --seed 7 --answers </dev/null | sed -n 's/^Answer: //p')
+key=$("$quiz" --seed 7 --answers </dev/null)
+answers=$(printf '%s\n' "$key" | sed -n 's/^Answer: //p')
+# Seed 7 asks graba's length: the picture of the file it left.
+printf '%s\n' "$key" | grep -qE '^ 0 +400 +1024 +1025$' || fail "no picture of graba's file"
 took=$((SECONDS - started))
 [ "$(printf '%s\n' "$answers" | wc -l)" -eq 7 ] || fail "the key has not seven answers: $answers"
 score=$(printf '%s\n' "$answers" | "$quiz" --seed 7 | tail -n 1)

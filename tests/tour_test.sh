@@ -28,7 +28,8 @@ for bad in /nowhere --bogus; do
 	fi
 done
 started=$SECONDS
-out=$("$1/scripts/tour" 2>&1) || { printf "%s\n" "$out"; echo "tour: status $?"; exit 1; }
+# Where the character set is not UTF-8 the pictures are plain ASCII.
+out=$(LC_ALL=C "$1/scripts/tour" 2>&1) || { printf "%s\n" "$out"; echo "tour: status $?"; exit 1; }
 took=$((SECONDS - started))
 status=0
 fail() { echo "tour: $*"; status=1; }
@@ -45,6 +46,9 @@ scratch=$(printf "%s\n" "$out" | sed -n 's/^Scratch folder: \([^ ]*\) .*/\1/p')
 printf "%s\n" "$out" | grep -q "$(printf '\033')" && fail "colour through a pipe"
 # lee's own lines end in a blank; the tour's sentences must not.
 printf "%s\n" "$out" | grep -v "^a\[" | grep -q " $" && fail "a line ends in a blank"
+printf "%s\n" "$out" | LC_ALL=C grep -q '[^ -~]' && fail "a byte outside ASCII under LC_ALL=C"
+# Past lee's lines and the calls, no line of the tour's is wider than 78.
+printf "%s\n" "$out" | grep -v -e "^a\[" -e "^    " | awk 'length > 78 { exit 1 }' || fail "a line past 78"
 
 # The calls shown after "$ strace ... $1": the indented lines that follow.
 excerpt() {
@@ -113,6 +117,42 @@ none:* | emulated:*)
 		fail "no word on why the 32-bit calls are not shown"
 	;;
 esac
+# Each picture against the run that drew it: the calls in its trace, the
+# lines its program printed. The Nth picture under a title, to its end.
+picture() {
+	printf "%s\n" "$out" | awk -v t="$1" -v n="${2:-1}" 'index($0, t) == 1 { f = (++seen == n) } f && /^$/ { exit } f'
+}
+result() { excerpt "$1" | sed -n -E "s/^    $2.* = ([^ ]+)( .*)?\$/\1/p"; }
+if [ "$ours" = native ] && strace -o /dev/null true 2>/dev/null; then
+	picture "datos: 1025 bytes" | grep -qE '^ 0 +400 +1024 +1025$' || fail "graba's picture: no 0 400 1024 1025"
+	picture "datos: 1025 bytes" | grep -qF " a[0]=10000 to a[99]=10099, as read back" ||
+		fail "graba's picture: not the integers read back"
+	address=$(result "lee datos" "mmap2?\(NULL, 1024,")
+	picture "datos, 1025 bytes, mapped PROT_READ at $address" | grep -q . || fail "lee's picture: not at $address"
+	address=$(result "escribe datos" "mmap2?\(NULL, 1024,")
+	picture "datos: 1025 bytes" 2 | grep -qF "shared at $address:" || fail "escribe's picture: not at $address"
+	picture "datos: 1025 bytes" 2 | grep -qF "Write calls on the file: 1, the stretch" ||
+		fail "escribe's picture: not one write"
+	ret=$(result "vigila p1 p2" "p?select")
+	fifos=$(picture "The FIFOs")
+	if ! grep -qE "^ p2 +fd 4 .* ready: " <<<"$fifos" || ! grep -qE "^ p1 .* not ready" <<<"$fifos" ||
+		! grep -qF "ret=$ret:" <<<"$fifos"; then
+		fail "vigila's picture: not ready as its select said"
+	fi
+	got=$(picture "letras: 12 bytes" | sed -n -E 's/^ [0-9]+: [a-z]+ \(([0-9]+)\).*/\1/p')
+	want=$(excerpt "hereda letras" | sed -n -E 's/^    ([0-9]+) (read\(3, |<\.\.\. read resumed>)".*/\1/p')
+	[ -n "$got" ] || fail "hereda's picture: no reads"
+	[ "$got" = "$want" ] || fail "hereda's picture: reads by $got, the trace's by $want"
+	seek=$(excerpt "hole hueco" | sed -n -E 's/^    (_ll)?lseek\(3, ([0-9]+),.*/\2/p')
+	read -r first second <<<"$(result "hole hueco" "write\(3," | tr '\n' ' ')"
+	picture "hueco, " | grep -qE "^ 0 +$first +$seek +$((seek + second))\$" ||
+		fail "hole's picture: not 0 $first $seek $((seek + second))"
+	uno=$(printf "%s\n" "$out" | sed -n 's/^i-node \([0-9]*\), uno$/\1/p' | head -n 1)
+	picture "carpeta: " | grep -qE " i-node $uno +\(2 names, one inode\)$" || fail "inodos's picture: uno is not $uno"
+else
+	[ "$(printf "%s\n" "$out" | grep -c -e '^(No picture of' -e '^ (The mapped window is not drawn')" -eq 4 ] ||
+		fail "not one line for each picture that needs the calls"
+fi
 if [ -n "$sanitized" ]; then
 	echo "tour: the calls are not compared with the table: the sanitizer runtime makes calls of its own"
 elif [ "$ours" = native ] && strace -o /dev/null true 2>/dev/null; then
