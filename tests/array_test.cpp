@@ -98,9 +98,12 @@ struct FullDisk {
 		    "cd " + s.dir + " && truncate -s 4M img && mkfs.ext4 -q -b 1024 -m 0 img && " +
 		    "mkdir mnt && mount -o loop img mnt && touch mnt/datos && " +
 		    "{ dd if=/dev/zero of=mnt/fill bs=1k 2>/dev/null; sync; " +
-		    "truncate -s -1K mnt/fill && sync; } 2>&1";
+		    "truncate -s -1K mnt/fill && sync; } 2>&1 && [ \"$(stat -f -c %a mnt)\" -eq 1 "
+		    "]";
+		// Under a heavy load the file system may free more than the one
+		// block: then the case cannot be made, and is not run.
 		if (std::system(make.c_str()) != 0)
-			refused = "cannot make an ext4 on a loop device";
+			refused = "cannot make an ext4 on a loop device with one block free";
 	}
 	~FullDisk()
 	{
