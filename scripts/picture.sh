@@ -98,20 +98,29 @@ pic_window() { # file trace
 	printf ' a[k] lies at offset 4k: a[99] at 396, at address 0x%x.\n' $((address + 396))
 }
 
-# vigila's select: each FIFO's descriptor, whether select marked it ready,
-# and ret, from the trace.
-pic_select() { # trace
+# vigila's select: each FIFO as the run left it, from the trace of the
+# writer beside it if there is one (the data it wrote, or its close alone),
+# whether select marked it ready, and ret.
+pic_select() { # trace [writer's trace]
 	if [ ! -s "$1" ]; then
 		echo "(No picture of the select: the calls were not traced.)"
 		return
 	fi
-	printf '%sThe FIFOs, as select saw them%s\n' "$bold" "$reset"
-	pic_calls "$1" | awk -v chars="$pic_chars" '
-		match($0, /^open(at)?\((AT_FDCWD, )?"[^"]*", O_RDONLY[A-Z_|]*O_NONBLOCK.* = [0-9]+$/) {
-			path = $0; sub(/^[^"]*"/, "", path); sub(/".*/, "", path)
-			fd = $NF; paths[++n] = path; fds[n] = fd
+	printf '%sThe FIFOs as the run left them, and what select saw%s\n' "$bold" "$reset"
+	{
+		[ -z "${2:-}" ] || pic_calls "$2" | sed 's/^/writer: /'
+		pic_calls "$1"
+	} | awk -v chars="$pic_chars" -v writer="${2:-}" '
+		/^writer: open(at)?\(.*O_(WRONLY|RDWR).* = [0-9]+$/ {
+			path = $0; sub(/^[^"]*"/, "", path); sub(/".*/, "", path); opened = path
+			state[path] = "a writer opened it and closed it, writing nothing"
 		}
-		/select[0-9_a-z]*\(/ {
+		/^writer: write\(.* = [1-9][0-9]*$/ && opened != "" { state[opened] = "a writer wrote " $NF " bytes into it" }
+		/^open(at)?\((AT_FDCWD, )?"[^"]*", O_RDONLY[A-Z_|]*O_NONBLOCK.* = [0-9]+$/ {
+			path = $0; sub(/^[^"]*"/, "", path); sub(/".*/, "", path)
+			paths[++n] = path; fds[n] = $NF
+		}
+		/^p?select[0-9_a-z]*\(/ {
 			ret = $0; sub(/.* = /, "", ret); sub(/ .*/, "", ret)
 			ready = $0
 			if (sub(/.*\(in \[/, "", ready)) sub(/\].*/, "", ready); else ready = ""
@@ -119,9 +128,12 @@ pic_select() { # trace
 		}
 		END {
 			split(chars, c, " ")
-			for (i = 1; i <= n; i++)
-				printf " %-8s fd %-3s %s%s %s\n", paths[i], fds[i], c[1], c[9],
-				    index(ready, " " fds[i] " ") ? "ready: data, or a writer closed it" : "not ready: no data, no writer closed it"
+			for (i = 1; i <= n; i++) {
+				printf " %-6s fd %-2s %s%s %s\n", paths[i], fds[i], c[1], c[9],
+				    index(ready, " " fds[i] " ") ? "ready" : "not ready"
+				if (paths[i] in state) printf "           (%s)\n", state[paths[i]]
+				else if (writer != "") printf "           (%s)\n", "no writer: no data, no close"
+			}
 			printf " select returned ret=%s: the number of ready descriptors.\n", ret
 		}'
 }

@@ -135,8 +135,8 @@ if [ "$ours" = native ] && strace -o /dev/null true 2>/dev/null; then
 		fail "escribe's picture: not one write"
 	ret=$(result "vigila p1 p2" "p?select")
 	fifos=$(picture "The FIFOs")
-	if ! grep -qE "^ p2 +fd 4 .* ready: " <<<"$fifos" || ! grep -qE "^ p1 .* not ready" <<<"$fifos" ||
-		! grep -qF "ret=$ret:" <<<"$fifos"; then
+	if ! grep -qE "^ p2 +fd 4 .* ready$" <<<"$fifos" || ! grep -qE "^ p1 .* not ready$" <<<"$fifos" ||
+		! grep -qF "(a writer wrote 5 bytes into it)" <<<"$fifos" || ! grep -qF "ret=$ret:" <<<"$fifos"; then
 		fail "vigila's picture: not ready as its select said"
 	fi
 	got=$(picture "letras: 12 bytes" | sed -n -E 's/^ [0-9]+: [a-z]+ \(([0-9]+)\).*/\1/p')
