@@ -120,7 +120,7 @@ pic_select() { # trace [writer's trace]
 			path = $0; sub(/^[^"]*"/, "", path); sub(/".*/, "", path)
 			paths[++n] = path; fds[n] = $NF
 		}
-		/^p?select[0-9_a-z]*\(/ {
+		/^(_new|p)?select[0-9_a-z]*\(/ {
 			ret = $0; sub(/.* = /, "", ret); sub(/ .*/, "", ret)
 			ready = $0
 			if (sub(/.*\(in \[/, "", ready)) sub(/\].*/, "", ready); else ready = ""
