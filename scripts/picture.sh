@@ -151,11 +151,13 @@ pic_reads() { # file trace
 	local drawn
 	drawn=$(pic_calls "$2" | awk -v size="$size" -v file="$1" -v bold="$bold" -v reset="$reset" '
 		NR == 1 { parent = $1 }
-		/ (clone3?|v?fork)\(.* = [0-9]+$/ { child = $NF }
+		# The fork, begun, and ended (whole, or resumed after the child cut in).
+		/ (clone3?|v?fork)\(/ { forked = 1 }
+		/ ((clone3?|v?fork)\(|<\.\.\. (clone3?|v?fork) resumed>).* = [0-9]+$/ { child = $NF }
 		/ (read\(3, |<\.\.\. read resumed>)".*", 3\) = -?[0-9]+$/ {
 			got = $NF; if (got < 0) got = 0
 			text = $0; sub(/^[^"]*"/, "", text); sub(/", 3\) = -?[0-9]+$/, "", text)
-			who[++n] = $1; count[n] = got; bytes[n] = text
+			who[++n] = $1; count[n] = got; bytes[n] = text; before[n] = !forked
 		}
 		END {
 			printf "%s%s: %d bytes, one offset for parent and child%s\n", bold, file, size, reset
@@ -168,7 +170,7 @@ pic_reads() { # file trace
 			print offs "\t" labels
 			for (i = 1; i <= n; i++)
 				printf " %d: %s (%s) read %d byte%s%s\n", i, who[i] == parent ? "parent" : "child",
-				    who[i], count[i], count[i] == 1 ? "" : "s", i == 1 ? ", before the fork" : ""
+				    who[i], count[i], count[i] == 1 ? "" : "s", before[i] ? ", before the fork" : ""
 			printf " child: process %s, made by the fork; the offset ended at %d\n", child, at
 		}')
 	local strip

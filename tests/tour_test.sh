@@ -142,6 +142,7 @@ if [ "$ours" = native ] && strace -o /dev/null true 2>/dev/null; then
 	got=$(picture "letras: 12 bytes" | sed -n -E 's/^ [0-9]+: [a-z]+ \(([0-9]+)\).*/\1/p')
 	want=$(excerpt "hereda letras" | sed -n -E 's/^    ([0-9]+) (read\(3, |<\.\.\. read resumed>)".*/\1/p')
 	[ -n "$got" ] || fail "hereda's picture: no reads"
+	picture "letras: 12 bytes" | grep -qE "^ child: process [0-9]+," || fail "hereda's picture: no child"
 	[ "$got" = "$want" ] || fail "hereda's picture: reads by $got, the trace's by $want"
 	seek=$(excerpt "hole hueco" | sed -n -E 's/^    (_ll)?lseek\(3, ([0-9]+),.*/\2/p')
 	read -r first second <<<"$(result "hole hueco" "write\(3," | tr '\n' ' ')"
