@@ -144,7 +144,7 @@ if [ "$ours" = native ] && strace -o /dev/null true 2>/dev/null; then
 	[ -n "$got" ] || fail "hereda's picture: no reads"
 	picture "letras: 12 bytes" | grep -qE "^ child: process [0-9]+," || fail "hereda's picture: no child"
 	[ "$got" = "$want" ] || fail "hereda's picture: reads by $got, the trace's by $want"
-	seek=$(excerpt "hole hueco" | sed -n -E 's/^    (_ll)?lseek\(3, ([0-9]+),.*/\2/p')
+	seek=$(excerpt "hole hueco" | sed -n -E 's/^    (_ll|l)seek\(3, ([0-9]+),.*/\2/p')
 	read -r first second <<<"$(result "hole hueco" "write\(3," | tr '\n' ' ')"
 	picture "hueco, " | grep -qE "^ 0 +$first +$seek +$((seek + second))\$" ||
 		fail "hole's picture: not 0 $first $seek $((seek + second))"
