@@ -1,36 +1,35 @@
 # shellcheck shell=bash
 # SPDX-License-Identifier: ISC
 # What the tour and the quiz share, sourced by both from the top of the
-# tree: the check of the folder they run the programs from, why the calls
-# cannot be shown here, if they cannot, and the colours and folded sentences
-# of their output.
+# tree: the check of the folder they run the programs from and why the
+# calls cannot be shown here, if they cannot, and the colours and folded
+# sentences of their output.
 
 me=${0##*/}
 programs="graba lee escribe vigila hereda hole inodos"
-
-# strace needs ptrace, which a container without the capability or
-# user-mode emulation refuses; untraceable then says why.
-untraceable=""
-if ! command -v strace >/dev/null; then
-	untraceable="strace is not installed"
-elif ! why=$(strace -o /dev/null true 2>&1); then
-	untraceable="strace cannot trace here: $(echo "$why" | head -n 1)"
-fi
 
 # Before anything runs from a folder: it holds the seven programs, and each
 # runs here (with no argument it prints its usage line and nothing else).
 # Otherwise one line says which folder and what is wrong, and the script
 # ends with status 2: a run that could not start is never shown as one.
-# Programs that run only under emulation cannot be traced. The folder goes
-# first on PATH.
+# The folder goes first on PATH, and untraceable says why the calls cannot
+# be shown, if they cannot: strace needs ptrace, which a container without
+# the capability or user-mode emulation refuses, and under emulation it
+# would trace the emulator. Asked here, once scripts/deps has had its turn.
+untraceable=""
 use_tools() { # folder
-	local p missing="" how said
+	local p missing="" how said why
 	for p in $programs; do
 		[ -f "$1/$p" ] && [ -x "$1/$p" ] || missing="$missing $p"
 	done
 	if [ -n "$missing" ]; then
 		echo "$me: $1 does not hold the programs (missing:$missing); build them, or name their folder in TOUR_TOOLS" >&2
 		exit 2
+	fi
+	if ! command -v strace >/dev/null; then
+		untraceable="strace is not installed"
+	elif ! why=$(strace -o /dev/null true 2>&1); then
+		untraceable="strace cannot trace here: $(echo "$why" | head -n 1)"
 	fi
 	how=$(scripts/how-it-runs "$1/hole")
 	case $how in
