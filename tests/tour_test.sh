@@ -47,8 +47,10 @@ printf "%s\n" "$out" | grep -q "$(printf '\033')" && fail "colour through a pipe
 # lee's own lines end in a blank; the tour's sentences must not.
 printf "%s\n" "$out" | grep -v "^a\[" | grep -q " $" && fail "a line ends in a blank"
 printf "%s\n" "$out" | LC_ALL=C grep -q '[^ -~]' && fail "a byte outside ASCII under LC_ALL=C"
-# Past lee's lines and the calls, no line of the tour's is wider than 78.
-printf "%s\n" "$out" | grep -v -e "^a\[" -e "^    " | awk 'length > 78 { exit 1 }' || fail "a line past 78"
+# No line of the tour's own (not lee's, not a command as typed, not a call)
+# is wider than 78.
+wide=$(printf "%s\n" "$out" | grep -v -e "^a\[" -e "^\\$ " -e "^    " | awk 'length > 78' || true)
+[ -z "$wide" ] || fail "a line past 78: $wide"
 
 # The calls shown after "$ strace ... $1": the indented lines that follow.
 excerpt() {
