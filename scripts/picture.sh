@@ -19,6 +19,12 @@ fi
 # A trace's lines with strace's aligning blanks squeezed out.
 pic_calls() { sed -E 's/ +(= |\?$)/ \1/' "$1"; }
 
+# The file's shared mapping in a trace: its length, protection and address.
+pic_mapping() { # trace
+	pic_calls "$1" |
+		sed -n -E 's/^mmap2?\(NULL, ([0-9]+), ([A-Z_|]+), MAP_SHARED, 3, 0\) = (0x[0-9a-f]+)$/\1 \2 \3/p'
+}
+
 # Draws a strip of byte ranges over a line of their offsets: OFFSETS are the
 # boundaries, from the first byte to the end, and LABELS ("|" between them)
 # name the ranges. Each range takes its share of COLUMNS, and is never too
@@ -68,8 +74,7 @@ pic_array() { # file [trace]
 		return
 	fi
 	local length prot address writes
-	read -r length prot address < <(pic_calls "$2" |
-		sed -n -E 's/^mmap2?\(NULL, ([0-9]+), ([A-Z_|]+), MAP_SHARED, 3, 0\) = (0x[0-9a-f]+)$/\1 \2 \3/p')
+	read -r length prot address < <(pic_mapping "$2")
 	writes=$(pic_calls "$2" | grep -c '^write(3, ' || true)
 	if [ -n "${length:-}" ]; then
 		echo " The window [0, $length), mapped $prot and shared at $address:"
@@ -87,8 +92,7 @@ pic_window() { # file trace
 		return
 	fi
 	local length prot address
-	read -r length prot address < <(pic_calls "$2" |
-		sed -n -E 's/^mmap2?\(NULL, ([0-9]+), ([A-Z_|]+), MAP_SHARED, 3, 0\) = (0x[0-9a-f]+)$/\1 \2 \3/p')
+	read -r length prot address < <(pic_mapping "$2")
 	if [ -z "${length:-}" ]; then
 		echo "(No picture of the mapping: the trace shows no mapping of the file.)"
 		return

@@ -125,7 +125,11 @@ picture() {
 	printf "%s\n" "$out" | awk -v t="$1" -v n="${2:-1}" 'index($0, t) == 1 { f = (++seen == n) } f && /^$/ { exit } f'
 }
 result() { excerpt "$1" | sed -n -E "s/^    $2.* = ([^ ]+)( .*)?\$/\1/p"; }
+traced=false
 if [ "$ours" = native ] && strace -o /dev/null true 2>/dev/null; then
+	traced=true
+fi
+if $traced; then
 	picture "datos: 1025 bytes" | grep -qE '^ 0 +400 +1024 +1025$' || fail "graba's picture: no 0 400 1024 1025"
 	picture "datos: 1025 bytes" | grep -qF " a[0]=10000 to a[99]=10099, as read back" ||
 		fail "graba's picture: not the integers read back"
@@ -158,7 +162,7 @@ else
 fi
 if [ -n "$sanitized" ]; then
 	echo "tour: the calls are not compared with the table: the sanitizer runtime makes calls of its own"
-elif [ "$ours" = native ] && strace -o /dev/null true 2>/dev/null; then
+elif $traced; then
 	for run in "graba datos" "lee datos" "escribe datos" "vigila p1 p2" "hereda letras" \
 		"hole hueco" "inodos carpeta"; do
 		calls "$run" "$run"
