@@ -52,6 +52,12 @@ use_tools() { # folder
 	PATH="$1:$PATH"
 }
 
+# The host's byte order, which the integer array file follows: od reads a
+# word as the host stores it.
+# shellcheck disable=SC2034 # for the scripts that source this file
+little_endian=true
+[ "$(printf '\1\0\0\0' | od -A n -t u4 | tr -d ' ')" = 1 ] || little_endian=false
+
 # Colour only on a terminal.
 # shellcheck disable=SC2034 # for the scripts that source this file
 bold="" cmd="" reset=""

@@ -100,7 +100,8 @@ normalise() {
 calls() {
 	trace=$(excerpt "$1")
 	[ -n "$trace" ] || { fail "$1: no calls shown"; return; }
-	want=$(awk -v run="== $2" '$0 == run { f = 1; next } /^== / { f = 0 } f' "$table")
+	want=$(awk -v run="== $2" -v mine="$order " -v theirs="$other_order " '$0 == run { f = 1; next }
+		/^== / { f = 0 } index($0, theirs) == 1 { next } index($0, mine) == 1 { $0 = substr($0, 4) } f' "$table")
 	# A line marked "? " is made by some C libraries and not by others.
 	optional=$(printf "%s\n" "$want" | sed -n 's/^? //p')
 	want=$(printf "%s\n" "$want" | grep -v '^? ')
@@ -109,6 +110,9 @@ calls() {
 $(diff <(printf "%s\n" "$want") <(printf "%s\n" "$got") | sed -n 's/^[<>]/  &/p')"
 }
 table=$(dirname "$0")/calls.txt
+# The host's byte order, as od reads a word: the table's "le " or "be " lines.
+order=le other_order=be
+[ "$(printf '\1\0\0\0' | od -A n -t u4 | tr -d ' ')" = 1 ] || order=be other_order=le
 # Where the programs run (scripts/how-it-runs): the other word size's, if
 # they run natively, are traced beside these; if not, one sentence says why.
 ours=$("$1/scripts/how-it-runs" "$TOUR_TOOLS/hole") theirs=""
