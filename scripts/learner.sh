@@ -3,9 +3,11 @@
 # What the tour and the quiz share, sourced by both from the top of the
 # tree: the check of the folder they run the programs from and why the
 # calls cannot be shown here, if they cannot, and the colours and folded
-# sentences of their output.
+# sentences of their output, in the reader's language.
+# shellcheck disable=SC2016,SC2034 # eval_gettext fills in the variables that a text names
 
-me=${0##*/}
+. scripts/i18n.sh
+
 programs="graba lee escribe vigila hereda hole inodos"
 
 # Before anything runs from a folder: it holds the seven programs, and each
@@ -18,23 +20,26 @@ programs="graba lee escribe vigila hereda hole inodos"
 # would trace the emulator. Asked here, once scripts/deps has had its turn.
 untraceable=""
 use_tools() { # folder
-	local p missing="" how said why
+	local p missing="" how said why folder program
 	for p in $programs; do
 		[ -f "$1/$p" ] && [ -x "$1/$p" ] || missing="$missing $p"
 	done
 	if [ -n "$missing" ]; then
-		echo "$me: $1 does not hold the programs (missing:$missing); build them, or name their folder in TOUR_TOOLS" >&2
+		folder=$1
+		complain '$folder does not hold the programs (missing:$missing); build them, or name their folder in TOUR_TOOLS'
 		exit 2
 	fi
 	if ! command -v strace >/dev/null; then
-		untraceable="strace is not installed"
+		untraceable=$(gettext 'strace is not installed')
 	elif ! why=$(strace -o /dev/null true 2>&1); then
-		untraceable="strace cannot trace here: $(echo "$why" | head -n 1)"
+		why=$(echo "$why" | head -n 1)
+		untraceable=$(eval_gettext 'strace cannot trace here: $why')
 	fi
 	how=$(scripts/how-it-runs "$1/hole")
 	case $how in
 	none:*)
-		echo "$me: the programs in $1 cannot run on this machine: ${how#none: }" >&2
+		folder=$1 why=${how#none: }
+		complain 'the programs in $folder cannot run on this machine: $why'
 		exit 2
 		;;
 	emulated:*) [ -n "$untraceable" ] || untraceable=${how#emulated: } ;;
@@ -44,7 +49,8 @@ use_tools() { # folder
 		case $said in
 		[Uu]"so: "*) ;;
 		*)
-			echo "$me: $1/$p does not run as it should: it printed no usage line" >&2
+			program=$1/$p
+			complain '$program does not run as it should: it printed no usage line'
 			exit 2
 			;;
 		esac
@@ -54,7 +60,6 @@ use_tools() { # folder
 
 # The host's byte order, which the integer array file follows: od reads a
 # word as the host stores it.
-# shellcheck disable=SC2034 # for the scripts that source this file
 little_endian=true
 [ "$(printf '\1\0\0\0' | od -A n -t u4 | tr -d ' ')" = 1 ] || little_endian=false
 
@@ -67,5 +72,13 @@ if [ -t 1 ]; then
 	cmd=$(tput setaf 6 2>/dev/null || true)
 	reset=$(tput sgr0 2>/dev/null || true)
 fi
-# fold -s leaves the blank it breaks at on the line it ends.
-say() { printf '%s\n' "$*" | fold -s -w 78 | sed 's/ *$//'; }
+# A sentence in the reader's language, its variables filled in, folded to
+# 78 columns; one that begins with a blank (in a picture) keeps the blank on
+# every line. fold -s leaves the blank it breaks at on the line it ends, and
+# counts bytes, so a line with accented letters may end a little short.
+say() {
+	local text indent=""
+	text=$(eval_gettext "$1")
+	[ "${text# }" = "$text" ] || indent=" " text=${text# }
+	printf '%s\n' "$text" | fold -s -w $((78 - ${#indent})) | sed "s/ *\$//; s/^/$indent/"
+}

@@ -6,8 +6,10 @@
 # colours it uses. Nothing in a picture is fixed but its shape: another run,
 # or a changed program, draws another picture. At most 78 columns;
 # box-drawing characters where the locale's character set is UTF-8, plain
-# ASCII otherwise.
+# ASCII otherwise. Their words are in the reader's language; the words in
+# a box are kept free of accents, since awk may count a letter's bytes.
 # shellcheck disable=SC2154 # bold and reset come from learner.sh
+# shellcheck disable=SC2016,SC2034 # eval_gettext fills in the variables that a text names
 
 # Line, side, the four corners, the two tees and an arrow.
 if [ "$(locale charmap 2>/dev/null)" = UTF-8 ]; then
@@ -57,49 +59,63 @@ pic_strip() { # offsets labels columns
 # stretch byte and the length; given the writer's trace, also the window it
 # mapped over the file and the writes that reached the file.
 pic_array() { # file [trace]
-	local size first last zeros stretch kept=""
+	local file=$1 size first last zeros stretch kept="" labels
 	size=$(stat -c %s "$1")
 	first=$(od -A n -t d4 -N 4 "$1" | tr -d ' ')
 	last=$(od -A n -t d4 -j 396 -N 4 "$1" | tr -d ' ')
 	zeros=$(od -A n -t x1 -v -j 400 -N 624 "$1" | tr -d ' 0\n')
 	stretch=$(od -A n -t u1 -j 1024 -N 1 "$1" | tr -d ' ')
 	[ "$size" -le 1025 ] || kept=" $size"
-	printf '%s%s: %d bytes%s\n' "$bold" "$1" "$size" "$reset"
-	pic_strip "0 400 1024 1025$kept" "a[0]..a[99]|${zeros:+not }zeros|$stretch${kept:+|kept}" 60
-	echo " a[0]=$first to a[99]=$last, as read back; 400 to 1023 ${zeros:+not all }zero;"
-	echo " at 1024 the stretch byte ($stretch)."
+	printf '%s%s%s\n' "$bold" "$(eval_gettext '$file: $size bytes')" "$reset"
+	if [ -z "$zeros" ]; then
+		labels="a[0]..a[99]|$(gettext 'zeros')|$stretch"
+	else
+		labels="a[0]..a[99]|$(gettext 'not zeros')|$stretch"
+	fi
+	[ -z "$kept" ] || labels="$labels|$(gettext 'kept')"
+	pic_strip "0 400 1024 1025$kept" "$labels" 60
+	if [ -z "$zeros" ]; then
+		say ' a[0]=$first to a[99]=$last, as read back; 400 to 1023 zero; at 1024 the stretch byte ($stretch).'
+	else
+		say ' a[0]=$first to a[99]=$last, as read back; 400 to 1023 not all zero; at 1024 the stretch byte ($stretch).'
+	fi
 	[ $# -ge 2 ] || return 0
 	if [ ! -s "$2" ]; then
-		echo " (The mapped window is not drawn: the calls were not traced.)"
+		say ' (The mapped window is not drawn: the calls were not traced.)'
 		return
 	fi
 	local length prot address writes
 	read -r length prot address < <(pic_mapping "$2")
 	writes=$(pic_calls "$2" | grep -c '^write(3, ' || true)
 	if [ -n "${length:-}" ]; then
-		echo " The window [0, $length), mapped $prot and shared at $address:"
-		pic_strip "0 $length" "the integers, stored into memory" 60 | sed 1d
+		say ' The window [0, $length), mapped $prot and shared at $address:'
+		pic_strip "0 $length" "$(gettext 'the integers, stored into memory')" 60 | sed 1d
 	fi
-	echo " Write calls on the file: $writes$([ -z "${length:-}" ] || [ "$writes" -ne 1 ] ||
-		echo ", the stretch byte's: no write carried the array")."
+	if [ -n "${length:-}" ] && [ "$writes" -eq 1 ]; then
+		say " Write calls on the file: 1, the stretch byte's: no write carried the array."
+	else
+		say ' Write calls on the file: $writes.'
+	fi
 }
 
 # lee's window: the mapping that the trace shows, over the file, and where
 # an element lies in it.
 pic_window() { # file trace
 	if [ ! -s "$2" ]; then
-		echo "(No picture of the mapping: the calls were not traced.)"
+		say '(No picture of the mapping: the calls were not traced.)'
 		return
 	fi
-	local length prot address
+	local file=$1 size length prot address element
 	read -r length prot address < <(pic_mapping "$2")
 	if [ -z "${length:-}" ]; then
-		echo "(No picture of the mapping: the trace shows no mapping of the file.)"
+		say '(No picture of the mapping: the trace shows no mapping of the file.)'
 		return
 	fi
-	printf '%s%s, %d bytes, mapped %s at %s%s\n' "$bold" "$1" "$(stat -c %s "$1")" "$prot" "$address" "$reset"
-	pic_strip "0 4 396 400 $length" "a[0]|a[1] .. a[98]|a[99]|the rest, not read" 50
-	printf ' a[k] lies at offset 4k: a[99] at 396, at address 0x%x.\n' $((address + 396))
+	size=$(stat -c %s "$1")
+	printf '%s%s%s\n' "$bold" "$(eval_gettext '$file, $size bytes, mapped $prot at $address')" "$reset"
+	pic_strip "0 4 396 400 $length" "a[0]|a[1] .. a[98]|a[99]|$(gettext 'the rest, not read')" 50
+	element=$(printf '0x%x' $((address + 396)))
+	say ' a[k] lies at offset 4k: a[99] at 396, at address $element.'
 }
 
 # vigila's select: each FIFO as the run left it, from the trace of the
@@ -107,19 +123,28 @@ pic_window() { # file trace
 # whether select marked it ready, and ret.
 pic_select() { # trace [writer's trace]
 	if [ ! -s "$1" ]; then
-		echo "(No picture of the select: the calls were not traced.)"
+		say '(No picture of the select: the calls were not traced.)'
 		return
 	fi
-	printf '%sThe FIFOs as the run left them, and what select saw%s\n' "$bold" "$reset"
+	printf '%s%s%s\n' "$bold" "$(gettext 'The FIFOs as the run left them, and what select saw')" "$reset"
+	local wrote returned
+	# xgettext:c-format
+	wrote=$(gettext 'a writer wrote %d bytes into it')
+	# xgettext:c-format
+	returned=$(gettext 'select returned ret=%s: the number of ready descriptors.')
 	{
 		[ -z "${2:-}" ] || pic_calls "$2" | sed 's/^/writer: /'
 		pic_calls "$1"
-	} | awk -v chars="$pic_chars" -v writer="${2:-}" '
+	} | awk -v chars="$pic_chars" -v writer="${2:-}" \
+	    -v closed="$(gettext 'a writer opened it and closed it, writing nothing')" \
+	    -v wrote="$wrote" -v returned="$returned" \
+	    -v none="$(gettext 'no writer: no data, no close')" \
+	    -v is_ready="$(gettext 'ready')" -v not_ready="$(gettext 'not ready')" '
 		/^writer: open(at)?\(.*O_(WRONLY|RDWR).* = [0-9]+$/ {
 			path = $0; sub(/^[^"]*"/, "", path); sub(/".*/, "", path); opened = path
-			state[path] = "a writer opened it and closed it, writing nothing"
+			state[path] = closed
 		}
-		/^writer: write\(.* = [1-9][0-9]*$/ && opened != "" { state[opened] = "a writer wrote " $NF " bytes into it" }
+		/^writer: write\(.* = [1-9][0-9]*$/ && opened != "" { state[opened] = sprintf(wrote, $NF) }
 		/^open(at)?\((AT_FDCWD, )?"[^"]*", O_RDONLY[A-Z_|]*O_NONBLOCK.* = [0-9]+$/ {
 			path = $0; sub(/^[^"]*"/, "", path); sub(/".*/, "", path)
 			paths[++n] = path; fds[n] = $NF
@@ -134,11 +159,11 @@ pic_select() { # trace [writer's trace]
 			split(chars, c, " ")
 			for (i = 1; i <= n; i++) {
 				printf " %-6s fd %-2s %s%s %s\n", paths[i], fds[i], c[1], c[9],
-				    index(ready, " " fds[i] " ") ? "ready" : "not ready"
+				    index(ready, " " fds[i] " ") ? is_ready : not_ready
 				if (paths[i] in state) printf "           (%s)\n", state[paths[i]]
-				else if (writer != "") printf "           (%s)\n", "no writer: no data, no close"
+				else if (writer != "") printf "           (%s)\n", none
 			}
-			printf " select returned ret=%s: the number of ready descriptors.\n", ret
+			printf " " returned "\n", ret
 		}'
 }
 
@@ -147,13 +172,23 @@ pic_select() { # trace [writer's trace]
 # moved; from a trace of both processes (strace -f).
 pic_reads() { # file trace
 	if [ ! -s "$2" ]; then
-		echo "(No picture of the reads: the calls were not traced.)"
+		say '(No picture of the reads: the calls were not traced.)'
 		return
 	fi
-	local size
+	local file=$1 size drawn one many made
 	size=$(stat -c %s "$1")
-	local drawn
-	drawn=$(pic_calls "$2" | awk -v size="$size" -v file="$1" -v bold="$bold" -v reset="$reset" '
+	# TRANSLATORS: the read's number, parent or child, its process id, the
+	# bytes it read, and ", before the fork" or nothing.
+	# xgettext:c-format
+	one=$(gettext '%d: %s (%s) read %d byte%s')
+	# xgettext:c-format
+	many=$(gettext '%d: %s (%s) read %d bytes%s')
+	# xgettext:c-format
+	made=$(gettext 'child: process %s, made by the fork; the offset ended at %d')
+	drawn=$(pic_calls "$2" | awk -v bold="$bold" -v reset="$reset" \
+	    -v title="$(eval_gettext '$file: $size bytes, one offset for parent and child')" \
+	    -v parent_word="$(gettext 'parent')" -v child_word="$(gettext 'child')" \
+	    -v one="$one" -v many="$many" -v made="$made" -v before_fork="$(gettext ', before the fork')" '
 		NR == 1 { parent = $1 }
 		# The fork, begun, and ended (whole, or resumed after the child cut in).
 		/ (clone3?|v?fork)\(/ { forked = 1 }
@@ -164,7 +199,7 @@ pic_reads() { # file trace
 			who[++n] = $1; count[n] = got; bytes[n] = text; before[n] = !forked
 		}
 		END {
-			printf "%s%s: %d bytes, one offset for parent and child%s\n", bold, file, size, reset
+			printf "%s%s%s\n", bold, title, reset
 			at = 0; offs = "0"; labels = ""
 			for (i = 1; i <= n; i++) {
 				if (count[i] == 0) continue
@@ -173,9 +208,9 @@ pic_reads() { # file trace
 			}
 			print offs "\t" labels
 			for (i = 1; i <= n; i++)
-				printf " %d: %s (%s) read %d byte%s%s\n", i, who[i] == parent ? "parent" : "child",
-				    who[i], count[i], count[i] == 1 ? "" : "s", before[i] ? ", before the fork" : ""
-			printf " child: process %s, made by the fork; the offset ended at %d\n", child, at
+				printf " " (count[i] == 1 ? one : many) "\n", i, who[i] == parent ? parent_word : child_word,
+				    who[i], count[i], before[i] ? before_fork : ""
+			printf " " made "\n", child, at
 		}')
 	local strip
 	strip=$(sed -n 2p <<<"$drawn")
@@ -188,13 +223,14 @@ pic_reads() { # file trace
 # written, from the bytes themselves, and the blocks that the file system
 # gave it.
 pic_hole() { # file
-	local size ranges
-	size=$(stat -c %s "$1")
-	printf '%s%s, %d bytes: data and a hole; %s blocks of 512 bytes allocated%s\n' "$bold" "$1" \
-	    "$size" "$(stat -c %b "$1")" "$reset"
+	local file=$1 size blocks ranges
+	size=$(stat -c %s "$1") blocks=$(stat -c %b "$1")
+	printf '%s%s%s\n' "$bold" \
+	    "$(eval_gettext '$file, $size bytes: data and a hole; $blocks blocks of 512 bytes allocated')" "$reset"
 	# One byte a line, as a number; a range of data is labelled with its
 	# bytes where they are few and printable.
-	ranges=$(od -A n -t u1 -v "$1" | tr -s ' ' '\n' | sed '/^$/d' | awk -v size="$size" '
+	ranges=$(od -A n -t u1 -v "$1" | tr -s ' ' '\n' | sed '/^$/d' | awk -v size="$size" \
+	    -v hole="$(gettext 'zeros: the hole')" -v data="$(gettext 'data')" '
 		BEGIN { for (i = 32; i < 127; i++) ch[i] = sprintf("%c", i) }
 		{
 			zero = ($1 == 0)
@@ -204,17 +240,20 @@ pic_hole() { # file
 		END {
 			print offs " " size
 			for (i = 1; i <= n; i++)
-				printf "%s%s", (i > 1 ? "|" : ""), kind[i] ? "zeros: the hole" : (length(text[i]) <= 16 ? text[i] : "data")
+				printf "%s%s", (i > 1 ? "|" : ""), kind[i] ? hole : (length(text[i]) <= 16 ? text[i] : data)
 		}')
 	pic_strip "${ranges%%$'\n'*}" "${ranges#*$'\n'}" 50
-	echo " The seek skipped the hole: never written, it reads as zeros."
+	say ' The seek skipped the hole: never written, it reads as zeros.'
 }
 
 # inodos's lines: each name pointing at the inode number its entry carries;
 # names of one inode are drawn together, pointing at the same number.
 pic_names() { # directory output-of-inodos
-	printf '%s%s: each entry, with the inode it names%s\n' "$bold" "$1" "$reset"
-	awk -v chars="$pic_chars" '
+	local directory=$1 together
+	# xgettext:c-format
+	together=$(gettext '(%d names, one inode)')
+	printf '%s%s%s\n' "$bold" "$(eval_gettext '$directory: each entry, with the inode it names')" "$reset"
+	awk -v chars="$pic_chars" -v together="$together" '
 		BEGIN { split(chars, c, " ") }
 		match($0, /^i-node [0-9]+, /) {
 			ino = substr($0, 8, RLENGTH - 9); name = substr($0, RLENGTH + 1)
@@ -227,7 +266,7 @@ pic_names() { # directory output-of-inodos
 				for (j = 1; j <= k; j++)
 					if (j == 1)
 						printf " %-12s %s%s%s%s i-node %s%s\n", each[j], c[1], (k > 1 ? c[7] : c[1]),
-						    c[1], c[9], order[i], (k > 1 ? "   (" k " names, one inode)" : "")
+						    c[1], c[9], order[i], (k > 1 ? "   " sprintf(together, k) : "")
 					else
 						printf " %-12s %s%s\n", each[j], c[1], j < k ? c[2] : c[6]
 			}

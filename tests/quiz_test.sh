@@ -14,7 +14,7 @@ fail() { echo "quiz: $*"; status=1; }
 
 started=$SECONDS
 key=$("$quiz" --seed 7 --answers </dev/null)
-answers=$(printf '%s\n' "$key" | sed -n 's/^Answer: //p')
+answers=$(printf '%s\n' "$key" | sed -n 's/^=> //p')
 # Seed 7 asks graba's length: the picture of the file it left.
 printf '%s\n' "$key" | grep -qE '^ 0 +400 +1024 +1025$' || fail "no picture of graba's file"
 took=$((SECONDS - started))
@@ -24,6 +24,18 @@ score=$(printf '%s\n' "$answers" | "$quiz" --seed 7 | tail -n 1)
 score=$(printf 'x\n%.0s' 1 2 3 4 5 6 7 | "$quiz" --seed 7 | tail -n 1)
 [ "$score" = "Score: 0 of 7" ] || fail "wrong answers gave $score"
 [ -z "$(ls "$TMPDIR")" ] || fail "scratch folder left: $(ls "$TMPDIR")"
+
+# In Spanish, under a locale that this machine never generated: the same
+# key after the same prefix, and a wrong answer marked in Spanish.
+# shellcheck source=tests/spanish.sh
+. "$(dirname "$0")/spanish.sh"
+spanish=$(env -u LC_ALL -u LC_MESSAGES -u LANGUAGE LANG=es_ES.UTF-8 "$quiz" --seed 7 --answers </dev/null)
+[ "$(printf '%s\n' "$spanish" | sed -n 's/^=> //p')" = "$answers" ] || fail "the Spanish key differs"
+spanish=$(printf '%s\n' "$answers" | sed '1s/.*/x/' |
+	env -u LC_ALL -u LC_MESSAGES -u LANGUAGE LANG=es_ES.UTF-8 "$quiz" --seed 7)
+[ "$(printf '%s\n' "$spanish" | tail -n 1)" = "Puntuación: 6 de 7" ] || fail "in Spanish, one wrong: $spanish"
+english=$(english_left "$spanish")
+[ -z "$english" ] || fail "left in English: $english"
 
 # No key from runs that could not be made: a folder without the programs
 # and an unknown option end at once, in one line, with status 2; a program

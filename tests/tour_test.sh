@@ -187,6 +187,17 @@ else
 	[ "$shown" -eq $traces ] || fail "$shown of $traces traces say why they are missing"
 fi
 
+# In Spanish, as on a minimal Debian where LANGUAGE alone is set: the same
+# runs, and every sentence of the tour's own in Spanish.
+# shellcheck source=tests/spanish.sh
+. "$(dirname "$0")/spanish.sh"
+spanish=$(env -u LC_ALL -u LC_MESSAGES -u LANG LANGUAGE=es "$1/scripts/tour" 2>&1) || fail "in Spanish: status $?"
+for expect in "Escrito el arreglo al file datos" "Hay datos ret=1 en p2" "Leyo 3 bytes <jkl>" "Hecho."; do
+	printf "%s\n" "$spanish" | grep -qF -- "$expect" || fail "in Spanish, missing: $expect"
+done
+english=$(english_left "$spanish")
+[ -z "$english" ] || fail "left in English: $english"
+
 # Once in a real terminal: there the headings and commands are coloured.
 if command -v tmux >/dev/null; then
 	# shellcheck source=tests/terminal.sh

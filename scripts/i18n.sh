@@ -1,0 +1,71 @@
+# shellcheck shell=sh
+# SPDX-License-Identifier: ISC
+# What the scripts say to a person goes through GNU gettext, in one text
+# domain, llamadas, whose catalogues are the po folder's, compiled on first
+# use into build/locale. Sourced from the top of the tree by every script;
+# it sets gettext, eval_gettext and eval_ngettext, as gettext.sh names them.
+#
+# The language is gettext's usual choice (LANGUAGE, LC_ALL, LC_MESSAGES,
+# LANG): Spanish for an es locale, English otherwise. Two cases in which
+# gettext alone would say English are mended here, for the gettext calls
+# only: LANGUAGE where no locale is set (a minimal Debian runs in C, where
+# gettext ignores LANGUAGE), and a locale that was never generated (gettext
+# then falls back to C), whose language is taken from its name. Without
+# gettext installed, or a catalogue, the scripts speak English.
+
+TEXTDOMAIN=llamadas
+TEXTDOMAINDIR=$PWD/build/locale
+export TEXTDOMAIN TEXTDOMAINDIR
+
+# A catalogue newer than its compiled form is compiled again, into a file
+# of its own first, so that two scripts started at once never read half a
+# catalogue.
+if command -v msgfmt >/dev/null; then
+	for po in po/*.po; do
+		[ -f "$po" ] || continue
+		mo=$TEXTDOMAINDIR/$(basename "$po" .po)/LC_MESSAGES/$TEXTDOMAIN.mo
+		if [ -f "$mo" ] && [ -z "$(find "$po" -newer "$mo")" ]; then continue; fi
+		if mkdir -p "${mo%/*}" 2>/dev/null && msgfmt -o "$mo.$$" "$po" 2>/dev/null; then
+			mv -f "$mo.$$" "$mo"
+		else
+			rm -f "$mo.$$"
+		fi
+	done
+fi
+
+i18n_locale=${LC_ALL:-${LC_MESSAGES:-${LANG:-}}}
+i18n_language=${LANGUAGE:-}
+case $i18n_locale in
+"" | C | POSIX)
+	# Where LC_ALL names C itself, C is what was asked for.
+	[ -n "$i18n_language" ] && [ -z "${LC_ALL:-}" ] && i18n_locale=C.UTF-8 || i18n_locale=""
+	;;
+*)
+	if [ -n "$(LC_ALL=$i18n_locale locale 2>&1 >/dev/null)" ]; then
+		i18n_language=${i18n_language:-${i18n_locale%%[.@]*}}
+		i18n_locale=C.UTF-8
+	else
+		i18n_locale=""
+	fi
+	;;
+esac
+
+if command -v gettext.sh >/dev/null && command -v envsubst >/dev/null; then
+	# shellcheck source=/dev/null # Debian's gettext-base
+	. gettext.sh
+	if [ -n "$i18n_locale" ]; then
+		gettext() { LC_ALL=$i18n_locale LANGUAGE=$i18n_language command gettext "$@"; }
+		ngettext() { LC_ALL=$i18n_locale LANGUAGE=$i18n_language command ngettext "$@"; }
+	fi
+else
+	# English, the variables in the text filled in as gettext.sh does. The
+	# texts are the scripts' own.
+	gettext() { printf '%s' "$1"; }
+	eval_gettext() { eval "printf '%s' \"$1\""; }
+	eval_ngettext() {
+		if [ "$3" -eq 1 ]; then eval "printf '%s' \"$1\""; else eval "printf '%s' \"$2\""; fi
+	}
+fi
+
+# A sentence said to a person on standard error: "script: sentence".
+complain() { printf '%s: %s\n' "${0##*/}" "$(eval_gettext "$1")" >&2; }
