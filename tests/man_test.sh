@@ -1,7 +1,8 @@
 #!/bin/sh
 # SPDX-License-Identifier: ISC
 # Every page is lint-clean, has the sections a reader looks for, and names
-# every message that its program's own source reports.
+# every message that its program's own source reports; its translations
+# are lint-clean.
 # Usage: man_test.sh SOURCEDIR TOOL...
 set -eu
 dir=$1/man
@@ -25,5 +26,10 @@ for tool in "$@"; do
 		done || status=1
 	rendered=$(MANWIDTH=200 man -l "$page" 2>&1)
 	echo "$rendered" | grep -q "^ *$tool  *- " || fail "man does not render its NAME line"
+	# Its translations, lint-clean too (their text is UTF-8: -k).
+	for page in "$dir"/*/"$tool".1; do
+		lint=$(groff -k -man -ww -z "$page" 2>&1)
+		[ -z "$lint" ] || fail "groff: $lint"
+	done
 done
 exit $status

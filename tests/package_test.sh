@@ -1,7 +1,7 @@
 #!/bin/sh
 # SPDX-License-Identifier: ISC
 # A DESTDIR install and the Debian package both hold the seven programs and
-# their pages, and the programs run from where they were put; the package
+# their pages (in Spanish too, in the package), and the programs run from where they were put; the package
 # passes lintian, and the programs Debian's hardening checks.
 # Usage: package_test.sh BUILDDIR STATIC(ON|OFF) TOOL...
 set -eu
@@ -52,6 +52,7 @@ listing=$(dpkg-deb -c "$deb" | awk '{print $6}')
 for tool in "$@"; do
 	echo "$listing" | grep -qx "./usr/bin/$tool" || fail "deb: no usr/bin/$tool"
 	echo "$listing" | grep -qx "./usr/share/man/man1/$tool.1.gz" || fail "deb: no $tool.1.gz"
+	echo "$listing" | grep -qx "./usr/share/man/es/man1/$tool.1.gz" || fail "deb: no es/man1/$tool.1.gz"
 done
 [ "$(echo "$listing" | grep -c '^\./usr/bin/.')" -eq $# ] || fail "deb: unexpected programs"
 # hardening-check, where installed, passes every check that applies to a
