@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <bit>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -281,12 +282,15 @@ TEST(Graba, ContinuesAPartialWrite)
 	SKIP_UNLESS_TRACEABLE();
 	Scratch s;
 	const std::string path = s / "datos";
-	// The fifth element's write is cut to two bytes; the other two must follow.
+	// The fifth element's write is cut to two bytes; the other two must
+	// follow: of 10004, 0x2714, the high half on a little-endian host, the
+	// low half on a big-endian one.
 	const Result r = run(
 	    "graba", {path},
 	    {.strace = {"-e", "trace=write", "-e", "inject=write:retval=2:when=6", "-P", path}});
 	ASSERT_EQ(r.status, 0);
-	EXPECT_NE(r.trace.find(", 4) = 2 (INJECTED)\nwrite(3, \"\\0\\0\", 2) = 2\n"),
+	const std::string rest = std::endian::native == std::endian::little ? "\\0\\0" : "'\\24";
+	EXPECT_NE(r.trace.find(", 4) = 2 (INJECTED)\nwrite(3, \"" + rest + "\", 2) = 2\n"),
 	          std::string::npos)
 	    << r.trace;
 }
