@@ -8,10 +8,11 @@
 # The language is gettext's usual choice (LANGUAGE, LC_ALL, LC_MESSAGES,
 # LANG): Spanish for an es locale, English otherwise. Two cases in which
 # gettext alone would say English are mended here, for the gettext calls
-# only: LANGUAGE where no locale is set (a minimal Debian runs in C, where
-# gettext ignores LANGUAGE), and a locale that was never generated (gettext
-# then falls back to C), whose language is taken from its name. Without
-# gettext installed, or a catalogue, the scripts speak English.
+# only: LANGUAGE where no locale is set (a minimal Debian runs in C or
+# C.UTF-8, where gettext ignores LANGUAGE), and a locale that was never
+# generated (gettext then falls back to C), whose language is taken from
+# its name. Without gettext installed, or a catalogue, the scripts speak
+# English.
 
 TEXTDOMAIN=llamadas
 TEXTDOMAINDIR=$PWD/build/locale
@@ -36,26 +37,49 @@ fi
 i18n_locale=${LC_ALL:-${LC_MESSAGES:-${LANG:-}}}
 i18n_language=${LANGUAGE:-}
 case $i18n_locale in
-"" | C | POSIX)
+"" | C | C.* | POSIX)
 	# Where LC_ALL names C itself, C is what was asked for.
-	[ -n "$i18n_language" ] && [ -z "${LC_ALL:-}" ] && i18n_locale=C.UTF-8 || i18n_locale=""
+	[ -z "${LC_ALL:-}" ] || i18n_language=""
 	;;
 *)
+	# A locale that exists needs nothing; one that does not gives its
+	# language.
 	if [ -n "$(LC_ALL=$i18n_locale locale 2>&1 >/dev/null)" ]; then
 		i18n_language=${i18n_language:-${i18n_locale%%[.@]*}}
-		i18n_locale=C.UTF-8
 	else
-		i18n_locale=""
+		i18n_language=""
 	fi
 	;;
 esac
+# gettext reads LANGUAGE only under a locale other than C, and glibc 2.41
+# counts C.UTF-8 as C. So a language that has a catalogue gets a locale of
+# its own for the gettext calls, made once with localedef (from Debian's
+# locales package) into build/locale, as es_ES.UTF-8 for es.
+i18n_locale=""
+i18n_lang=${i18n_language%%[:_.@]*}
+if [ -n "$i18n_lang" ] && [ -f "po/$i18n_lang.po" ] && command -v localedef >/dev/null; then
+	i18n_locale=${i18n_lang}_$(printf '%s' "$i18n_lang" | tr '[:lower:]' '[:upper:]').UTF-8
+	if [ ! -f "$TEXTDOMAINDIR/locales/$i18n_locale/LC_CTYPE" ]; then
+		mkdir -p "$TEXTDOMAINDIR/locales" 2>/dev/null &&
+			localedef -i "${i18n_locale%.UTF-8}" -f UTF-8 "$TEXTDOMAINDIR/locales/$i18n_locale.$$" \
+			    >/dev/null 2>&1 &&
+			mv -T "$TEXTDOMAINDIR/locales/$i18n_locale.$$" "$TEXTDOMAINDIR/locales/$i18n_locale" 2>/dev/null
+		rm -rf "$TEXTDOMAINDIR/locales/$i18n_locale.$$"
+	fi
+	[ -f "$TEXTDOMAINDIR/locales/$i18n_locale/LC_CTYPE" ] || i18n_locale=""
+fi
 
 if command -v gettext.sh >/dev/null && command -v envsubst >/dev/null; then
 	# shellcheck source=/dev/null # Debian's gettext-base
 	. gettext.sh
+	# Through env, so that the shell itself never tries the locale.
 	if [ -n "$i18n_locale" ]; then
-		gettext() { LC_ALL=$i18n_locale LANGUAGE=$i18n_language command gettext "$@"; }
-		ngettext() { LC_ALL=$i18n_locale LANGUAGE=$i18n_language command ngettext "$@"; }
+		gettext() {
+			env LOCPATH="$TEXTDOMAINDIR/locales" LC_ALL="$i18n_locale" LANGUAGE="$i18n_language" gettext "$@"
+		}
+		ngettext() {
+			env LOCPATH="$TEXTDOMAINDIR/locales" LC_ALL="$i18n_locale" LANGUAGE="$i18n_language" ngettext "$@"
+		}
 	fi
 else
 	# English, the variables in the text filled in as gettext.sh does. The
