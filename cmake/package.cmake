@@ -18,7 +18,9 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_STRIP_FILES ON)
-if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+# The -m32 build on an x86-64 host is i386's; any other build is the host's,
+# as dpkg names it (a 32-bit ARM one is armhf, not i386).
+if(CMAKE_SIZEOF_VOID_P EQUAL 4 AND CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|i.86)$")
 	set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE i386)
 endif()
 # cpack --config CPackSourceConfig.cmake makes a source tarball of the tree
