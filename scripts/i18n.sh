@@ -59,14 +59,15 @@ i18n_locale=""
 i18n_lang=${i18n_language%%[:_.@]*}
 if [ -n "$i18n_lang" ] && [ -f "po/$i18n_lang.po" ] && command -v localedef >/dev/null; then
 	i18n_locale=${i18n_lang}_$(printf '%s' "$i18n_lang" | tr '[:lower:]' '[:upper:]').UTF-8
-	if [ ! -f "$TEXTDOMAINDIR/locales/$i18n_locale/LC_CTYPE" ]; then
-		mkdir -p "$TEXTDOMAINDIR/locales" 2>/dev/null &&
-			localedef -i "${i18n_locale%.UTF-8}" -f UTF-8 "$TEXTDOMAINDIR/locales/$i18n_locale.$$" \
-			    >/dev/null 2>&1 &&
-			mv -T "$TEXTDOMAINDIR/locales/$i18n_locale.$$" "$TEXTDOMAINDIR/locales/$i18n_locale" 2>/dev/null
-		rm -rf "$TEXTDOMAINDIR/locales/$i18n_locale.$$"
+	i18n_made=$TEXTDOMAINDIR/locales/$i18n_locale
+	if [ ! -f "$i18n_made/LC_CTYPE" ] && mkdir -p "$TEXTDOMAINDIR/locales" 2>/dev/null &&
+		localedef -i "${i18n_locale%.UTF-8}" -f UTF-8 "$i18n_made.$$" >/dev/null 2>&1; then
+		# A script started at the same time may have put its own there
+		# first; either will do.
+		mv -T "$i18n_made.$$" "$i18n_made" 2>/dev/null || true
 	fi
-	[ -f "$TEXTDOMAINDIR/locales/$i18n_locale/LC_CTYPE" ] || i18n_locale=""
+	rm -rf "$i18n_made.$$"
+	[ -f "$i18n_made/LC_CTYPE" ] || i18n_locale=""
 fi
 
 if command -v gettext.sh >/dev/null && command -v envsubst >/dev/null; then
