@@ -92,5 +92,11 @@ else
 	}
 fi
 
+# A script's usage line, on standard error, and status 2.
+usage() {
+	printf '%s\n' "$(gettext "$1")" >&2
+	exit 2
+}
+
 # A sentence said to a person on standard error: "script: sentence".
 complain() { printf '%s: %s\n' "${0##*/}" "$(eval_gettext "$1")" >&2; }
