@@ -1,8 +1,9 @@
 #!/bin/sh
 # SPDX-License-Identifier: ISC
 # A DESTDIR install and the Debian package both hold the seven programs and
-# their pages (in Spanish too, in the package), and the programs run from where they were put; the package
-# passes lintian, and the programs Debian's hardening checks.
+# their pages (in Spanish too, in the package), and the programs run from
+# where they were put; the package passes lintian, and the programs Debian's
+# hardening checks.
 # Usage: package_test.sh BUILDDIR STATIC(ON|OFF) TOOL...
 set -eu
 build=$1
