@@ -5,11 +5,12 @@
 # the umask; the programs run from where they were put and pass Debian's
 # hardening checks. The Debian package itself is built and checked by
 # dpkg-buildpackage, lintian and autopkgtest (scripts/distcheck).
-# Usage: package_test.sh BUILDDIR STATIC(ON|OFF) TOOL...
+# Usage: package_test.sh BUILDDIR STATIC(ON|OFF) OWN_HARDENING(ON|OFF) TOOL...
 set -eu
 build=$1
 static=$2
-shift 2
+own_hardening=$3
+shift 3
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 status=0
@@ -67,11 +68,17 @@ if command -v hardening-check >/dev/null; then
 		[ "$static" != ON ] || nm "$build/tools/$tool" | grep -q ' __stack_chk_fail$' ||
 			fail "$tool: no stack protector"
 	done
+	# The build's own flags carry the marks; flags from the environment
+	# (Debian 12's dpkg-buildflags has no -fcf-protection) are the caller's.
 	case $(uname -m) in
 	x86_64 | i?86) marks="x86 feature: IBT, SHSTK" ;;
 	aarch64) marks="AArch64 feature: BTI, PAC" ;;
 	*) marks="" ;;
 	esac
+	# Only the build's own flags promise the marks; flags from the
+	# environment are the caller's (Debian 12's dpkg-buildflags has no
+	# -fcf-protection).
+	[ "$own_hardening" = ON ] || marks=""
 	for object in "$build"/tools/CMakeFiles/*.dir/*.o; do
 		[ -z "$marks" ] || readelf -n "$object" | grep -q "$marks" || fail "$object: no $marks"
 	done
