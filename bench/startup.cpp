@@ -87,6 +87,10 @@ int spawner(int argc, char *argv[])
 	for (int r = 0; r < runs; r++) {
 		for (size_t c = 0; c < cases.size(); c++) {
 			Sample s[2];
+			// Removed before each of the pair, so that a twin in C
+			// (bench/floor.c) as the baseline creates it too.
+			if (std::strcmp(fresh[c], "-") != 0)
+				unlink(fresh[c]);
 			s[0] = spawn(base);
 			if (std::strcmp(fresh[c], "-") != 0)
 				unlink(fresh[c]);
@@ -265,7 +269,7 @@ int main(int argc, char *argv[])
 	    {"hole", {tool("hole"), dir + "/hueco"}, ""},
 	    {"inodos (12 entries)", {tool("inodos"), dir + "/carpeta"}, ""},
 	};
-	cases.push_back({"(empty static main)", {FLOOR_PROGRAM}, ""});
+	cases.push_back({"(empty C main)", {FLOOR_PROGRAM}, ""});
 	measure({"/bin/true"}, cases, runs);
 	long true_peak = 0;
 	for (int r = 0; r < 5; r++)
@@ -285,6 +289,22 @@ int main(int argc, char *argv[])
 		}
 		std::printf("%-20s %10.1f %10.1f %7.2f %10ld %10ld\n", c.label, m * 1e6, t * 1e6,
 		            m / t, peak, true_peak);
+	}
+
+	// Each program against its twin in C, the same calls linked the same
+	// way: what is left above 1 is how the program is written.
+	std::printf("\nagainst the same calls in C, linked the same way (bench/floor.c)\n\n");
+	std::printf("%-20s %10s %10s %7s\n", "program", "median us", "C us", "ratio");
+	for (const Case &c : cases) {
+		if (c.args.size() < 2)
+			continue;
+		std::vector<std::string> twin = c.args;
+		twin[0] = c.args[0].substr(c.args[0].rfind('/') + 1);
+		twin.insert(twin.begin(), FLOOR_PROGRAM);
+		std::vector<Case> one = {{c.label, c.args, c.fresh}};
+		measure(twin, one, runs);
+		const double m = median(one[0].seconds), t = median(one[0].base_seconds);
+		std::printf("%-20s %10.1f %10.1f %7.2f\n", c.label, m * 1e6, t * 1e6, m / t);
 	}
 
 	// The large directory: one line per entry, each flushed.

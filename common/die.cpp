@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: ISC
 #include <cstdio>
 #include <cstdlib>
-#include <string>
 
 #include "common.hpp"
 
@@ -13,6 +12,13 @@ void die(const char *text, int status)
 
 void die(const char *text, const char *path, int status)
 {
-	const std::string joined = std::string(text) + path;
-	die(joined.c_str(), status);
+	// The C library's own allocation, not std::string: a program that needs
+	// nothing of libstdc++ starts without loading it. Without memory the
+	// report still comes, in two parts.
+	char *joined = nullptr;
+	if (asprintf(&joined, "%s%s", text, path) == -1) {
+		std::fputs(text, stderr);
+		die(path, status);
+	}
+	die(joined, status);
 }

@@ -1,14 +1,18 @@
 // SPDX-License-Identifier: ISC
 #include <cstdio>
 #include <cstdlib>
-#include <string>
 
 #include "common.hpp"
 
 void fail(const char *text, const char *path, const char *tail, int status)
 {
-	// One string, so that the unbuffered standard error gets it in one write.
-	const std::string line = std::string(text) + path + tail + '\n';
-	std::fputs(line.c_str(), stderr);
+	// One string, so that the unbuffered standard error gets it in one
+	// write; built by the C library, so that no program needs libstdc++.
+	char *line = nullptr;
+	if (asprintf(&line, "%s%s%s\n", text, path, tail) == -1) {
+		std::fprintf(stderr, "%s%s%s\n", text, path, tail);
+		std::exit(status);
+	}
+	std::fputs(line, stderr);
 	std::exit(status);
 }

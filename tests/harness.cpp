@@ -18,9 +18,14 @@
 #include <sstream>
 #include <stdexcept>
 
+// LLAMADAS_TOOLS names the folder of the programs under test when it is not
+// this build's: /usr/bin, where the suite tests an installed package.
 std::string tool(const std::string &name)
 {
-	return name.find('/') != std::string::npos ? name : std::string(TOOLS_DIR) + "/" + name;
+	if (name.find('/') != std::string::npos)
+		return name;
+	const char *dir = std::getenv("LLAMADAS_TOOLS");
+	return std::string(dir != nullptr && *dir != '\0' ? dir : TOOLS_DIR) + "/" + name;
 }
 
 bool as_root()

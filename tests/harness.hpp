@@ -30,7 +30,8 @@ struct Options {
 	std::function<void()> in_child{};  // last setup in the child, just before exec
 };
 
-// The path of a program of this build, or name itself when it is a path.
+// The path of a program of this build (or of the folder that LLAMADAS_TOOLS
+// names), or name itself when it is a path.
 std::string tool(const std::string &name);
 
 // Runs a program with its arguments (argument zero is the path of the program).

@@ -3,9 +3,10 @@
 # The programs set no locale: under a Spanish one that exists, LANGUAGE=es
 # too, each prints byte for byte what it prints under C, its errors (the
 # system's own words) included, and ends with the same status.
-# Usage: locale_test.sh TOOLSDIR
+# Usage: locale_test.sh TOOLSDIR; LLAMADAS_TOOLS, where set, names the
+# programs' folder in place of TOOLSDIR.
 set -eu
-PATH=$(realpath "$1"):$PATH
+PATH=$(realpath "${LLAMADAS_TOOLS:-$1}"):$PATH
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 if ! localedef -i es_ES -f UTF-8 "$scratch/es_ES.UTF-8" 2>/dev/null; then

@@ -1,14 +1,16 @@
 #!/bin/sh
 # SPDX-License-Identifier: ISC
-# A DESTDIR install and the Debian package both hold the seven programs and
-# their pages (in Spanish too, in the package), and the programs run from
-# where they were put; the package passes lintian, and the programs Debian's
-# hardening checks.
-# Usage: package_test.sh BUILDDIR STATIC(ON|OFF) TOOL...
+# A DESTDIR install holds the seven programs, their pages in English and
+# Spanish and the documents, each file with the mode Debian expects whatever
+# the umask; the programs run from where they were put and pass Debian's
+# hardening checks. The Debian package itself is built and checked by
+# dpkg-buildpackage, lintian and autopkgtest (scripts/distcheck).
+# Usage: package_test.sh BUILDDIR STATIC(ON|OFF) OWN_HARDENING(ON|OFF) TOOL...
 set -eu
 build=$1
 static=$2
-shift 2
+own_hardening=$3
+shift 3
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 status=0
@@ -25,64 +27,60 @@ works() {
 	rm -f "$scratch/datos" "$scratch/hueco"
 }
 
-DESTDIR="$scratch/dest" cmake --install "$build" --prefix /usr >/dev/null
+# Under the strictest umask a builder may have.
+(umask 077 && DESTDIR="$scratch/dest" cmake --install "$build" --prefix /usr >/dev/null)
 for tool in "$@"; do
 	[ -x "$scratch/dest/usr/bin/$tool" ] || fail "install: no bin/$tool"
 	[ -f "$scratch/dest/usr/share/man/man1/$tool.1.gz" ] || fail "install: no man1/$tool.1.gz"
+	[ -f "$scratch/dest/usr/share/man/es/man1/$tool.1.gz" ] || fail "install: no es/man1/$tool.1.gz"
 	MANWIDTH=80 man -l "$scratch/dest/usr/share/man/man1/$tool.1.gz" 2>&1 | grep -q "^ *$tool  *- " ||
 		fail "install: $tool.1.gz does not render"
 done
+for doc in copyright changelog.gz; do
+	[ -f "$scratch/dest/usr/share/doc/llamadas/$doc" ] || fail "install: no doc/llamadas/$doc"
+done
+# Files get their modes from the install whatever the umask; folders do
+# not (CMake makes them with mkdir, which applies it), and a Debian build
+# has dh_fixperms for them.
+odd=$(find "$scratch/dest" \( -type f -path '*/share/*' ! -perm 0644 \) -o \
+	\( -type f -path '*/bin/*' ! -perm 0755 \))
+[ -z "$odd" ] || fail "install: modes under umask 077: $odd"
 works "$scratch/dest"
 
-# Under the strictest umask a builder may have: lintian finds any folder
-# that is not 0755.
-(umask 077 && cpack -G DEB -B "$scratch/pkg" --config "$build/CPackConfig.cmake" >/dev/null)
-deb=$(ls "$scratch"/pkg/*.deb)
-# Debian's own checks, where lintian is installed: not one error or warning.
-if command -v lintian >/dev/null; then
-	report=$(lintian --fail-on error,warning "$deb" 2>&1) || fail "lintian: $report"
-fi
-for field in Package Version Maintainer Description Section Architecture; do
-	[ -n "$(dpkg-deb -f "$deb" "$field")" ] || fail "deb: no $field"
-done
-[ "$(dpkg-deb -f "$deb" Package)" = llamadas ] || fail "deb: wrong package name"
-if [ "$static" = ON ]; then
-	[ -z "$(dpkg-deb -f "$deb" Depends)" ] || fail "deb: static programs depend on $(dpkg-deb -f "$deb" Depends)"
-fi
-listing=$(dpkg-deb -c "$deb" | awk '{print $6}')
-for tool in "$@"; do
-	echo "$listing" | grep -qx "./usr/bin/$tool" || fail "deb: no usr/bin/$tool"
-	echo "$listing" | grep -qx "./usr/share/man/man1/$tool.1.gz" || fail "deb: no $tool.1.gz"
-	echo "$listing" | grep -qx "./usr/share/man/es/man1/$tool.1.gz" || fail "deb: no es/man1/$tool.1.gz"
-done
-[ "$(echo "$listing" | grep -c '^\./usr/bin/.')" -eq $# ] || fail "deb: unexpected programs"
-# hardening-check, where installed, passes every check that applies to a
-# static position-independent program. It knows no such program: it takes
-# one for a shared library, and looks for __stack_chk_fail only among
-# dynamic symbols, of which it has none; so the PIE is checked by
-# build.static_pie and the stack protector in the symbol table here. The
+# hardening-check, where installed, passes on the installed programs. The
 # control-flow marks (and arm64's branch protection, which newer versions
-# check on every architecture) survive a static link only where every object
-# has them, and Debian's libc.a has none: the programs' own objects must.
-if [ "$static" = ON ] && command -v hardening-check >/dev/null; then
-	ignored="--nopie --nostackprotector --nocfprotection"
+# check on every architecture) reach a program only where every object
+# linked has them, and Debian 12's start files and libc.a have none: the
+# programs' own objects must. hardening-check knows no static
+# position-independent program either: it takes one for a shared library,
+# and looks for __stack_chk_fail only among dynamic symbols, of which it
+# has none; so there the PIE is checked by build.static_pie and the stack
+# protector in the symbol table.
+if command -v hardening-check >/dev/null; then
+	ignored="--nocfprotection"
 	! hardening-check --help 2>&1 | grep -q -- --nobranchprotection ||
 		ignored="$ignored --nobranchprotection"
+	[ "$static" != ON ] || ignored="$ignored --nopie --nostackprotector"
 	for tool in "$@"; do
 		# shellcheck disable=SC2086 # one word per option
-		report=$(hardening-check $ignored "$build/tools/$tool") ||
+		report=$(hardening-check $ignored "$scratch/dest/usr/bin/$tool") ||
 			fail "hardening-check: $report"
-		nm "$build/tools/$tool" | grep -q ' __stack_chk_fail$' || fail "$tool: no stack protector"
+		[ "$static" != ON ] || nm "$build/tools/$tool" | grep -q ' __stack_chk_fail$' ||
+			fail "$tool: no stack protector"
 	done
+	# The build's own flags carry the marks; flags from the environment
+	# (Debian 12's dpkg-buildflags has no -fcf-protection) are the caller's.
 	case $(uname -m) in
 	x86_64 | i?86) marks="x86 feature: IBT, SHSTK" ;;
 	aarch64) marks="AArch64 feature: BTI, PAC" ;;
 	*) marks="" ;;
 	esac
+	# Only the build's own flags promise the marks; flags from the
+	# environment are the caller's (Debian 12's dpkg-buildflags has no
+	# -fcf-protection).
+	[ "$own_hardening" = ON ] || marks=""
 	for object in "$build"/tools/CMakeFiles/*.dir/*.o; do
 		[ -z "$marks" ] || readelf -n "$object" | grep -q "$marks" || fail "$object: no $marks"
 	done
 fi
-dpkg -x "$deb" "$scratch/root"
-works "$scratch/root"
 exit $status

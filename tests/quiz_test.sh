@@ -3,8 +3,10 @@
 # The quiz marks answers by what the runs showed: its own key, fed back,
 # gives full marks and wrong answers none; it leaves no scratch folder; and
 # it works in a real terminal, answers typed there.
-# Usage: quiz_test.sh SOURCEDIR TOOLSDIR
+# Usage: quiz_test.sh SOURCEDIR TOOLSDIR; LLAMADAS_TOOLS, where set, names
+# the programs' folder in place of TOOLSDIR (/usr/bin, for the package).
 set -eu
+set -- "$1" "${LLAMADAS_TOOLS:-$2}"
 export TOUR_TOOLS=$2 TMPDIR
 TMPDIR=$(mktemp -d)
 trap 'rm -rf "$TMPDIR"' EXIT
@@ -41,8 +43,7 @@ english=$(english_left "$spanish")
 # and an unknown option end at once, in one line, with status 2; a program
 # that dies ends the quiz, with status 1, before its question is marked.
 mkdir "$TMPDIR/dies"
-for tool in "$2"/*; do ln -s "$tool" "$TMPDIR/dies/"; done
-rm "$TMPDIR/dies/hole"
+for tool in graba lee escribe vigila hereda inodos; do ln -s "$2/$tool" "$TMPDIR/dies/"; done
 printf '#!/bin/sh\n[ $# -gt 0 ] || exec "%s/hole"\nkill -SEGV $$\n' "$2" >"$TMPDIR/dies/hole"
 chmod +x "$TMPDIR/dies/hole"
 while read -r tools option want; do

@@ -4,8 +4,10 @@
 # of the table in calls.txt and in its order, ends with status 0 and leaves
 # nothing behind; colour only on a terminal.
 # Usage: tour_test.sh SOURCEDIR TOOLSDIR [sanitized]; OTHER_TOOLS_DIR may name
-# the other word size's build, whose calls the tour then shows beside this one's.
+# the other word size's build, whose calls the tour then shows beside this one's;
+# LLAMADAS_TOOLS, where set, names the programs' folder in place of TOOLSDIR.
 set -eu
+set -- "$1" "${LLAMADAS_TOOLS:-$2}" "${3:-}"
 # From a shell a program's first descriptor is 3; ctest leaves its log open
 # there, which would shift every descriptor in the traces.
 for fd in "/proc/$$/fd/"*; do
@@ -94,6 +96,7 @@ normalise() {
 		s/^(child: set_robust_list\(ADDR), [0-9]+\)/\1, N)/
 		s/^([a-z]+: read\(3, )"(def|ghi|jkl)"/\1"..."/
 		s/^([a-z]+: write\(1, "[1hp4]\) El proceso (PID|CHILD) ).*, [0-9]+\) = [0-9]+$/\1...", N) = N/
+		s/^getrandom\("[^"]*", 8, GRND_NONBLOCK\) = 8$/getrandom(BYTES, 8, GRND_NONBLOCK) = 8/
 		s/^write\(1, "i-node [0-9]+, [^"]*\\n", [0-9]+\) = [0-9]+$/write(1, "i-node N, NAME\\n", N) = N/'
 }
 # The excerpt of a command against the table's section for a program's run.

@@ -8,6 +8,12 @@
 
 #include "common.hpp"
 
+// The stream is left to the process's exit. Held in static storage it
+// stays reachable to the end, so a leak checker does not count it lost,
+// with or without the symbols to name where it was allocated; at namespace
+// scope, so that no guard of libstdc++'s protects its first use.
+static DIR *dir = nullptr;
+
 int main(int argc, char *argv[])
 {
 	if (argc != 2)
@@ -15,10 +21,7 @@ int main(int argc, char *argv[])
 	prepare_std_streams();
 	const char *path = argv[1];
 
-	// The stream is left to the process's exit. Held in static storage it
-	// stays reachable to the end, so a leak checker does not count it lost,
-	// with or without the symbols to name where it was allocated.
-	static DIR *const dir = opendir(path);
+	dir = opendir(path);
 	if (dir == nullptr)
 		die("Al abrir el directorio ", path, 2);
 	for (;;) {

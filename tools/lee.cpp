@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <iterator>
-#include <string>
 
 #include "common.hpp"
 
@@ -39,24 +38,30 @@ int main(int argc, char *argv[])
 	close(fd);
 
 	// Each line is assembled with to_chars and written whole: a hundred
-	// printf conversions would cost more than all the calls above.
+	// printf conversions would cost more than all the calls above. A fixed
+	// buffer, not std::string, so that lee needs nothing of libstdc++: ten
+	// elements of at most "a[99]=-2147483648, " each fit with room to spare.
 	const auto *element = static_cast<const std::int32_t *>(window);
-	std::string line;
-	auto append_number = [&line](std::int32_t n) {
-		char digits[sizeof "-2147483648"];
-		line.append(digits, std::to_chars(std::begin(digits), std::end(digits), n).ptr);
+	char line[256];
+	char *end = line;
+	auto append = [&end](const char *text) {
+		while (*text != '\0')
+			*end++ = *text++;
+	};
+	auto append_number = [&end, &line](std::int32_t n) {
+		end = std::to_chars(end, std::end(line), n).ptr;
 	};
 	for (int i = 0; i < element_count; i++) {
-		line += "a[";
+		append("a[");
 		append_number(i);
-		line += "]=";
+		append("]=");
 		append_number(element[i]);
-		line += ", ";
+		append(", ");
 		if (i % 10 == 9) {
-			line += '\n';
-			std::fwrite(line.data(), 1, line.size(), stdout);
+			append("\n");
+			std::fwrite(line, 1, static_cast<std::size_t>(end - line), stdout);
 			xflush();
-			line.clear();
+			end = line;
 		}
 	}
 
