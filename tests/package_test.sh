@@ -1,7 +1,8 @@
 #!/bin/sh
 # SPDX-License-Identifier: ISC
-# A DESTDIR install and the Debian package both hold the seven programs and
-# their pages (in Spanish too, in the package), and the programs run from
+# A DESTDIR install and the Debian package both hold the seven programs,
+# their pages (in Spanish too, in the package) and llamadas with its
+# catalogue, and the programs run from
 # where they were put; the package passes lintian, and the programs Debian's
 # hardening checks.
 # Usage: package_test.sh BUILDDIR STATIC(ON|OFF) TOOL...
@@ -33,6 +34,9 @@ for tool in "$@"; do
 		fail "install: $tool.1.gz does not render"
 done
 works "$scratch/dest"
+# The companion and its catalogue, beside the programs.
+[ -x "$scratch/dest/usr/bin/llamadas" ] || fail "install: no bin/llamadas"
+[ -f "$scratch/dest/usr/share/locale/es/LC_MESSAGES/llamadas.mo" ] || fail "install: no llamadas.mo"
 
 # Under the strictest umask a builder may have: lintian finds any folder
 # that is not 0755.
@@ -55,7 +59,9 @@ for tool in "$@"; do
 	echo "$listing" | grep -qx "./usr/share/man/man1/$tool.1.gz" || fail "deb: no $tool.1.gz"
 	echo "$listing" | grep -qx "./usr/share/man/es/man1/$tool.1.gz" || fail "deb: no es/man1/$tool.1.gz"
 done
-[ "$(echo "$listing" | grep -c '^\./usr/bin/.')" -eq $# ] || fail "deb: unexpected programs"
+echo "$listing" | grep -qx "./usr/bin/llamadas" || fail "deb: no usr/bin/llamadas"
+echo "$listing" | grep -qx "./usr/share/locale/es/LC_MESSAGES/llamadas.mo" || fail "deb: no llamadas.mo"
+[ "$(echo "$listing" | grep -c '^\./usr/bin/.')" -eq $(($# + 1)) ] || fail "deb: unexpected programs"
 # hardening-check, where installed, passes every check that applies to a
 # static position-independent program. It knows no such program: it takes
 # one for a shared library, and looks for __stack_chk_fail only among
