@@ -88,10 +88,12 @@ Child start(const Spawn &spawn, int capture_out, int capture_err)
 		setpgid(pid, pid);
 		child.pid = pid;
 		// The child's exec error, if any, comes back through report,
-		// which its exec closes.
+		// which its exec closes; a child that waits first is not waited
+		// for, since the wait is what makes it a background writer.
 		char buf[256];
 		ssize_t n = 0;
-		while ((n = read(report[0], buf, sizeof buf)) == -1 && errno == EINTR) {
+		while (spawn.sleep_first == 0 && (n = read(report[0], buf, sizeof buf)) == -1 &&
+		       errno == EINTR) {
 		}
 		close(report[0]);
 		if (n > 0)
@@ -127,6 +129,7 @@ Child start(const Spawn &spawn, int capture_out, int capture_err)
 	execvp(argv[0], argv.data());
 	const int error = errno;
 	const char *why = std::strerror(error);
+	std::signal(SIGPIPE, SIG_IGN);
 	if (write(keep, why, std::strlen(why)) < 0) {
 		// Nothing more to say: the status tells it.
 	}
@@ -237,7 +240,7 @@ static std::string first_line(const std::string &text)
 	return text.substr(0, text.find('\n'));
 }
 
-std::string how_it_runs(const std::string &program)
+std::string how_program_runs(const std::string &program)
 {
 	const Ran r = run({.argv = {program}, .out = Sink::null, .err = Sink::capture});
 	if (!r.exec_error.empty())
@@ -308,7 +311,7 @@ bool use_tools(Tools &tools)
 			tools.untraceable =
 			    fill(_("strace cannot trace here: $why"), {{"why", first_line(r.err)}});
 	}
-	const std::string how = how_it_runs(tools.folder + "/hole");
+	const std::string how = how_program_runs(tools.folder + "/hole");
 	if (how.rfind("none: ", 0) == 0) {
 		complain(fill(_("the programs in $folder cannot run on this machine: $why"),
 		              {{"folder", tools.folder}, {"why", how.substr(6)}}));
@@ -327,7 +330,7 @@ bool use_tools(Tools &tools)
 		}
 	}
 	if (!tools.other.empty())
-		tools.other_how = how_it_runs(tools.other + "/escribe");
+		tools.other_how = how_program_runs(tools.other + "/escribe");
 	const char *path = std::getenv("PATH");
 	setenv("PATH", (tools.folder + ":" + (path == nullptr ? "/usr/bin:/bin" : path)).c_str(),
 	       1);

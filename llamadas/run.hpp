@@ -58,13 +58,13 @@ std::string on_path(const std::string &name);
 
 // How this machine runs a program: "native", "emulated: WHY" or "none:
 // WHY", as scripts/how-it-runs says, by running it once.
-std::string how_it_runs(const std::string &program);
+std::string how_program_runs(const std::string &program);
 
 // What the tour and the quiz know once the programs' folder is checked.
 struct Tools {
 	std::string folder;        // the seven programs
 	std::string other{};       // the other word size's, or ""
-	std::string other_how{};   // how_it_runs of the other's escribe
+	std::string other_how{};   // how_program_runs of the other's escribe
 	std::string untraceable{}; // why the calls cannot be traced here, or ""
 };
 // Checks the folder: it holds the seven programs and each runs (with no
