@@ -164,8 +164,8 @@ std::string picture_array(const std::string &file, const std::string &bytes, boo
 		    fill(_(" The window [0, $length), mapped $prot and shared at $address:"),
 		         {{"length", m.length}, {"prot", m.prot}, {"address", m.address}}));
 		// TRANSLATORS: a label in a box of the picture, 32 columns in English.
-		const std::string window = strip({0, std::stoll(m.length)},
-		                                 {_("the integers, stored into memory")}, 60, g);
+		const char *integers = _("the integers, stored into memory");
+		const std::string window = strip({0, std::stoll(m.length)}, {integers}, 60, g);
 		out += window.substr(window.find('\n') + 1);
 	}
 	if (!m.length.empty() && writes == 1)
@@ -192,8 +192,9 @@ std::string picture_window(const std::string &file, long long size,
 	                                                             {"prot", m.prot},
 	                                                             {"address", m.address}}));
 	// TRANSLATORS: a label in a box of the picture, 18 columns in English.
+	const char *rest = _("the rest, not read");
 	out += strip({0, 4, 396, 400, std::stoll(m.length)},
-	             {"a[0]", "a[1] .. a[98]", "a[99]", _("the rest, not read")}, 50, g);
+	             {"a[0]", "a[1] .. a[98]", "a[99]", rest}, 50, g);
 	char element[32];
 	std::snprintf(element, sizeof element, "0x%llx",
 	              std::stoull(m.address, nullptr, 16) + 396ULL);
