@@ -61,6 +61,9 @@ for tool in "$@"; do
 done
 echo "$listing" | grep -qx "./usr/bin/llamadas" || fail "deb: no usr/bin/llamadas"
 echo "$listing" | grep -qx "./usr/share/locale/es/LC_MESSAGES/llamadas.mo" || fail "deb: no llamadas.mo"
+for page in man1/llamadas.1.gz es/man1/llamadas.1.gz; do
+	echo "$listing" | grep -qx "./usr/share/man/$page" || fail "deb: no $page"
+done
 [ "$(echo "$listing" | grep -c '^\./usr/bin/.')" -eq $(($# + 1)) ] || fail "deb: unexpected programs"
 # hardening-check, where installed, passes every check that applies to a
 # static position-independent program. It knows no such program: it takes
