@@ -63,6 +63,14 @@ std::string strace_names(std::string_view call)
 	return out;
 }
 
+std::string call_pattern(std::string_view call)
+{
+	std::string out;
+	for (const char *n : names_of(call))
+		out += (out.empty() ? "(?:" : "|") + std::string(n);
+	return out + ")";
+}
+
 std::string squeeze(std::string_view trace)
 {
 	static const std::regex blanks(" +(= |\\?$)");

@@ -38,6 +38,10 @@ std::vector<std::string> own_part(std::string_view squeezed);
 // one line says how many were left out, in left_out (with a %d).
 std::vector<std::string> elide(const std::vector<std::string> &lines, std::string_view left_out);
 
+// A regular expression (ECMAScript) for any of a call's names:
+// "(?:mmap|mmap2)".
+std::string call_pattern(std::string_view call);
+
 // A call's name in a trace line: its first word, after a process
 // identifier if there is one.
 std::string_view call_name(std::string_view line);
