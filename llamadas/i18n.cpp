@@ -12,7 +12,10 @@
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
+
+#include "run.hpp"
 
 #include "text.hpp"
 
@@ -56,8 +59,8 @@ static std::string catalogue_folder()
 	return LOCALEDIR;
 }
 
-static std::string saved_language;
-static bool had_language = false;
+static std::string saved_language, saved_locpath;
+static bool had_language = false, had_locpath = false;
 
 void restore_environment()
 {
@@ -65,12 +68,41 @@ void restore_environment()
 		setenv("LANGUAGE", saved_language.c_str(), 1);
 	else
 		unsetenv("LANGUAGE");
+	if (had_locpath)
+		setenv("LOCPATH", saved_locpath.c_str(), 1);
+	else
+		unsetenv("LOCPATH");
+}
+
+// Where C.UTF-8 counts as C too (glibc 2.41) and no locale of the language
+// was generated: one made for this process alone with localedef (Debian's
+// locales package), in a scratch folder removed as soon as it is loaded.
+static void private_locale(const std::string &lang, const std::string &name)
+{
+	const char *tmp = std::getenv("TMPDIR");
+	std::string dir =
+	    std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/llamadas-locale.XXXXXX";
+	if (mkdtemp(dir.data()) == nullptr)
+		return;
+	const Ran r = run({.argv = {"localedef", "-i", lang + "_" + name.substr(lang.size() + 1, 2),
+	                            "-f", "UTF-8", dir + "/" + name},
+	                   .out = Sink::null,
+	                   .err = Sink::null});
+	if (r.status == 0) {
+		setenv("LOCPATH", dir.c_str(), 1);
+		if (std::setlocale(LC_ALL, name.c_str()) == nullptr)
+			std::setlocale(LC_ALL, "C.UTF-8");
+	}
+	std::error_code ec;
+	std::filesystem::remove_all(dir, ec);
 }
 
 void setup_language()
 {
 	had_language = std::getenv("LANGUAGE") != nullptr;
 	saved_language = env("LANGUAGE");
+	had_locpath = std::getenv("LOCPATH") != nullptr;
+	saved_locpath = env("LOCPATH");
 	const bool generated = std::setlocale(LC_ALL, "") != nullptr;
 	std::string locale = env("LC_ALL");
 	if (locale.empty())
@@ -94,10 +126,21 @@ void setup_language()
 		std::string upper;
 		for (const char c : lang)
 			upper += static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-		if (std::setlocale(LC_ALL, (lang + "_" + upper + ".UTF-8").c_str()) == nullptr &&
-		    std::setlocale(LC_ALL, "C.UTF-8") == nullptr)
+		const std::string name = lang + "_" + upper + ".UTF-8";
+		const bool generated_one = std::setlocale(LC_ALL, name.c_str()) != nullptr;
+		if (!generated_one && std::setlocale(LC_ALL, "C.UTF-8") == nullptr)
 			std::setlocale(LC_ALL, "C");
 		setenv("LANGUAGE", language.c_str(), 1);
+		bindtextdomain("llamadas", catalogue_folder().c_str());
+		textdomain("llamadas");
+		// A text every catalogue translates tells whether gettext reads
+		// LANGUAGE under C.UTF-8 here.
+		const std::string mo = catalogue_folder() + "/" + lang + "/LC_MESSAGES/llamadas.mo";
+		struct stat st {
+		};
+		if (!generated_one && stat(mo.c_str(), &st) == 0 &&
+		    std::strcmp(gettext("Done."), "Done.") == 0)
+			private_locale(lang, name);
 	}
 	bindtextdomain("llamadas", catalogue_folder().c_str());
 	textdomain("llamadas");
