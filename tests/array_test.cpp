@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "calls.hpp"
 #include "harness.hpp"
 
 namespace
@@ -221,12 +222,14 @@ TEST_P(Writer, ReportsAFailedSeekOrWrite)
 	const std::string writer = GetParam();
 	struct Case {
 		const char *what;
-		const char *inject;
+		std::string inject;
 		const char *err;
 	};
 	const Case cases[] = {
-	    {"seek to the stretch byte", "lseek,?_llseek:error=EIO:when=1", "Input/output error"},
-	    {"seek back to the start", "lseek,?_llseek:error=ESPIPE:when=2", "Illegal seek"},
+	    {"seek to the stretch byte", strace_names("lseek") + ":error=EIO:when=1",
+	     "Input/output error"},
+	    {"seek back to the start", strace_names("lseek") + ":error=ESPIPE:when=2",
+	     "Illegal seek"},
 	    {"stretch byte", "write:error=ENOSPC:when=1", "No space left on device"},
 	};
 	for (const Case &c : cases) {
@@ -234,8 +237,8 @@ TEST_P(Writer, ReportsAFailedSeekOrWrite)
 		Scratch s;
 		const std::string path = s / "datos";
 		const Result r = run(writer, {path},
-		                     {.strace = {"-e", "trace=lseek,?_llseek,write", "-e",
-		                                 std::string("inject=") + c.inject, "-P", path}});
+		                     {.strace = {"-e", "trace=" + strace_names("lseek") + ",write",
+		                                 "-e", "inject=" + c.inject, "-P", path}});
 		EXPECT_EQ(r.out, "");
 		EXPECT_EQ(r.err, "Al escribir el archivo " + path + ": " + c.err + "\n");
 		EXPECT_EQ(r.status, 1);
@@ -265,7 +268,9 @@ TEST(Graba, WritesEachElementWithItsOwnCall)
 	const std::string path = s / "datos";
 	const Result r =
 	    run("graba", {path},
-	        {.strace = {"-e", "trace=openat,?open,lseek,?_llseek,write", "-P", path}});
+	        {.strace = {
+	             "-e", "trace=" + strace_names("open") + "," + strace_names("lseek") + ",write",
+	             "-P", path}});
 	ASSERT_EQ(r.status, 0);
 	const std::string &trace = r.trace;
 	const std::string expected_calls =
@@ -302,10 +307,12 @@ TEST(Escribe, MapsTheWindowWritableAndClosesAtOnce)
 	const std::string path = s / "datos";
 	// Not limited to the file's path: a synchronisation call names no path.
 	const Result r =
-	    run("escribe", {path}, {.strace = {"-e", "trace=mmap,?mmap2,close,write,/sync"}});
+	    run("escribe", {path},
+	        {.strace = {"-e", "trace=" + strace_names("mmap") + ",close,write,/sync"}});
 	ASSERT_EQ(r.status, 0);
 	EXPECT_TRUE(std::regex_search(
-	    r.trace, std::regex("write\\(3, \"\\\\0\", 1\\) = 1\nmmap2?\\(NULL, 1024, PROT_WRITE, "
+	    r.trace, std::regex("write\\(3, \"\\\\0\", 1\\) = 1\n" + call_pattern("mmap") +
+	                        "\\(NULL, 1024, PROT_WRITE, "
 	                        "MAP_SHARED, 3, 0\\) = 0x[0-9a-f]+\nclose\\(3\\) = 0\n"
 	                        "write\\(1, \"Escrito el arreglo al memory-map")))
 	    << r.trace;
@@ -317,9 +324,10 @@ TEST(Escribe, ClosesBeforeItReportsAFailedMapping)
 	SKIP_UNLESS_TRACEABLE();
 	Scratch s;
 	const std::string path = s / "datos";
-	const Result r = run("escribe", {path},
-	                     {.strace = {"-e", "trace=mmap,?mmap2,close", "-e",
-	                                 "inject=mmap,?mmap2:error=ENODEV", "-P", path}});
+	const Result r =
+	    run("escribe", {path},
+	        {.strace = {"-e", "trace=" + strace_names("mmap") + ",close", "-e",
+	                    "inject=" + strace_names("mmap") + ":error=ENODEV", "-P", path}});
 	EXPECT_EQ(r.out, "");
 	EXPECT_EQ(r.err, "mmap: No such device\n");
 	EXPECT_EQ(r.status, 1);
@@ -427,12 +435,15 @@ TEST(Lee, ClosesTheFileBeforeReadingTheWindow)
 	SKIP_UNLESS_TRACEABLE();
 	Scratch s;
 	write_file(s / "f", words(0));
-	const Result r = run("lee", {s / "f"}, {.strace = {"-e", "trace=mmap,?mmap2,close,write"}});
+	const Result r = run("lee", {s / "f"},
+	                     {.strace = {"-e", "trace=" + strace_names("mmap") + ",close,write"}});
 	ASSERT_EQ(r.status, 0);
 	std::smatch m;
 	const std::string &trace = r.trace;
-	ASSERT_TRUE(std::regex_search(
-	    trace, m, std::regex("mmap2?\\(NULL, 1024, PROT_READ, MAP_SHARED, ([0-9]+), 0\\)")))
+	ASSERT_TRUE(
+	    std::regex_search(trace, m,
+	                      std::regex(call_pattern("mmap") +
+	                                 "\\(NULL, 1024, PROT_READ, MAP_SHARED, ([0-9]+), 0\\)")))
 	    << trace;
 	const std::string after = m.suffix();
 	const auto closed = after.find("close(" + m[1].str() + ")");

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: ISC
 #include "harness.hpp"
 
+#include "run.hpp"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
@@ -156,8 +158,7 @@ Result run(const std::string &name, const std::vector<std::string> &args, const 
 
 std::string how_it_runs(const std::string &program)
 {
-	const Result r = run(SCRIPTS_DIR "/how-it-runs", {tool(program)});
-	return r.out.substr(0, r.out.find('\n'));
+	return how_program_runs(tool(program));
 }
 
 const std::string &untraceable()

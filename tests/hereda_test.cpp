@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "calls.hpp"
 #include "harness.hpp"
 
 namespace
@@ -151,8 +152,8 @@ TEST(Hereda, ReportsAFileItCannotOpenAndAFailedFork)
 	SKIP_UNLESS_TRACEABLE();
 
 	const Result r = run("hereda", {s / "f"},
-	                     {.strace = {"-e", "trace=clone,?clone3,?fork,?vfork", "-e",
-	                                 "inject=clone,?clone3,?fork,?vfork:error=EAGAIN"}});
+	                     {.strace = {"-e", "trace=" + strace_names("fork"), "-e",
+	                                 "inject=" + strace_names("fork") + ":error=EAGAIN"}});
 	const std::vector<Line> v = lines(r.out);
 	ASSERT_EQ(v.size(), 1u) << r.out;
 	EXPECT_EQ(v[0].rest, piece("abc"));
@@ -165,8 +166,9 @@ TEST(Hereda, ReadsThreeBytesAtATime)
 	SKIP_UNLESS_TRACEABLE();
 	Scratch s;
 	write_file(s / "f", "abcdefghijkl");
-	const Result r = run("hereda", {s / "f"},
-	                     {.strace = {"-f", "-e", "trace=openat,?open,read", "-P", s / "f"}});
+	const Result r =
+	    run("hereda", {s / "f"},
+	        {.strace = {"-f", "-e", "trace=" + strace_names("open") + ",read", "-P", s / "f"}});
 	EXPECT_EQ(r.status, 0);
 	const std::string &trace = r.trace;
 	EXPECT_EQ(matches(trace, "open(at)?\\((AT_FDCWD, )?\"" + s / "f" +

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "calls.hpp"
 #include "harness.hpp"
 
 namespace
@@ -37,16 +38,17 @@ TEST(Hole, MakesTheCallsThatLeaveTheHole)
 	Scratch s;
 	const Result r = run("hole", {s / "f"},
 	                     {.strace = {"-e",
-	                                 "trace=openat,?open,?creat,lseek,"
-	                                 "?_llseek,write,close",
+	                                 "trace=" + strace_names("open") + "," +
+	                                     strace_names("lseek") + ",write,close",
 	                                 "-P", s / "f"}});
 	EXPECT_EQ(r.status, 0);
 	const std::string &trace = r.trace;
 	EXPECT_EQ(
 	    matches(trace, "^(creat\\(|openat\\(AT_FDCWD, )\"" + s / "f" +
 	                       "\", (O_WRONLY\\|O_CREAT\\|O_TRUNC(\\|O_LARGEFILE)?, )?0666\\) = 3\n"
-	                       "write\\(3, \"abcdefghij\", 10\\) = 10\n"
-	                       "(_ll|l)seek\\(3, 40, .*SEEK_SET\\) = .*\n"
+	                       "write\\(3, \"abcdefghij\", 10\\) = 10\n" +
+	                       call_pattern("lseek") +
+	                       "\\(3, 40, .*SEEK_SET\\) = .*\n"
 	                       "write\\(3, \"ABCDEFGHIJ\", 10\\) = 10\n"
 	                       "close\\(3\\) = 0\n$"),
 	    1)
@@ -109,7 +111,7 @@ TEST(Hole, ReportsWhatItCannotCreateOrWrite)
 	     5},
 	    {"seek",
 	     f,
-	     {.strace = inject("lseek,?_llseek:error=ESPIPE")},
+	     {.strace = inject(strace_names("lseek") + ":error=ESPIPE")},
 	     "Al escribir el archivo " + f + ": Illegal seek\n",
 	     10},
 	    {"close",

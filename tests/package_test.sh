@@ -1,9 +1,9 @@
 #!/bin/sh
 # SPDX-License-Identifier: ISC
 # A DESTDIR install holds the seven programs, their pages in English and
-# Spanish and the documents, each file with the mode Debian expects whatever
-# the umask; the programs run from where they were put and pass Debian's
-# hardening checks. The Debian package itself is built and checked by
+# Spanish, llamadas with its catalogue and the documents, each file with the
+# mode Debian expects whatever the umask; the programs run from where they
+# were put and pass Debian's hardening checks. The Debian package itself is built and checked by
 # dpkg-buildpackage, lintian and autopkgtest (scripts/distcheck).
 # Usage: package_test.sh BUILDDIR STATIC(ON|OFF) OWN_HARDENING(ON|OFF) TOOL...
 set -eu
@@ -46,6 +46,9 @@ odd=$(find "$scratch/dest" \( -type f -path '*/share/*' ! -perm 0644 \) -o \
 	\( -type f -path '*/bin/*' ! -perm 0755 \))
 [ -z "$odd" ] || fail "install: modes under umask 077: $odd"
 works "$scratch/dest"
+# The companion and its catalogue, beside the programs.
+[ -x "$scratch/dest/usr/bin/llamadas" ] || fail "install: no bin/llamadas"
+[ -f "$scratch/dest/usr/share/locale/es/LC_MESSAGES/llamadas.mo" ] || fail "install: no llamadas.mo"
 
 # hardening-check, where installed, passes on the installed programs. The
 # control-flow marks (and arm64's branch protection, which newer versions

@@ -3,27 +3,29 @@
 # The quiz marks answers by what the runs showed: its own key, fed back,
 # gives full marks and wrong answers none; it leaves no scratch folder; and
 # it works in a real terminal, answers typed there.
+# What it refuses is in llamadas_test.cpp.
 # Usage: quiz_test.sh SOURCEDIR TOOLSDIR; LLAMADAS_TOOLS, where set, names
 # the programs' folder in place of TOOLSDIR (/usr/bin, for the package).
 set -eu
 set -- "$1" "${LLAMADAS_TOOLS:-$2}"
-export TOUR_TOOLS=$2 TMPDIR
+export TMPDIR
 TMPDIR=$(mktemp -d)
 trap 'rm -rf "$TMPDIR"' EXIT
-quiz=$1/scripts/quiz
+quiz() { "$tools/llamadas" quiz --tools "$tools" "$@"; }
+tools=$2
 status=0
 fail() { echo "quiz: $*"; status=1; }
 
 started=$SECONDS
-key=$("$quiz" --seed 7 --answers </dev/null)
+key=$(quiz --seed 7 --answers </dev/null)
 answers=$(printf '%s\n' "$key" | sed -n 's/^=> //p')
 # Seed 7 asks graba's length: the picture of the file it left.
 printf '%s\n' "$key" | grep -qE '^ 0 +400 +1024 +1025$' || fail "no picture of graba's file"
 took=$((SECONDS - started))
 [ "$(printf '%s\n' "$answers" | wc -l)" -eq 7 ] || fail "the key has not seven answers: $answers"
-score=$(printf '%s\n' "$answers" | "$quiz" --seed 7 | tail -n 1)
+score=$(printf '%s\n' "$answers" | quiz --seed 7 | tail -n 1)
 [ "$score" = "Score: 7 of 7" ] || fail "its own key gave $score"
-score=$(printf 'x\n%.0s' 1 2 3 4 5 6 7 | "$quiz" --seed 7 | tail -n 1)
+score=$(printf 'x\n%.0s' 1 2 3 4 5 6 7 | quiz --seed 7 | tail -n 1)
 [ "$score" = "Score: 0 of 7" ] || fail "wrong answers gave $score"
 [ -z "$(ls "$TMPDIR")" ] || fail "scratch folder left: $(ls "$TMPDIR")"
 
@@ -31,38 +33,18 @@ score=$(printf 'x\n%.0s' 1 2 3 4 5 6 7 | "$quiz" --seed 7 | tail -n 1)
 # key after the same prefix, and a wrong answer marked in Spanish.
 # shellcheck source=tests/spanish.sh
 . "$(dirname "$0")/spanish.sh"
-spanish=$(env -u LC_ALL -u LC_MESSAGES -u LANGUAGE LANG=es_ES.UTF-8 "$quiz" --seed 7 --answers </dev/null)
+spanish=$(env -u LC_ALL -u LC_MESSAGES -u LANGUAGE LANG=es_ES.UTF-8 "$tools/llamadas" quiz --tools "$tools" --seed 7 --answers </dev/null)
 [ "$(printf '%s\n' "$spanish" | sed -n 's/^=> //p')" = "$answers" ] || fail "the Spanish key differs"
 spanish=$(printf '%s\n' "$answers" | sed '1s/.*/x/' |
-	env -u LC_ALL -u LC_MESSAGES -u LANGUAGE LANG=es_ES.UTF-8 "$quiz" --seed 7)
+	env -u LC_ALL -u LC_MESSAGES -u LANGUAGE LANG=es_ES.UTF-8 "$tools/llamadas" quiz --tools "$tools" --seed 7)
 [ "$(printf '%s\n' "$spanish" | tail -n 1)" = "Puntuación: 6 de 7" ] || fail "in Spanish, one wrong: $spanish"
 english=$(english_left "$spanish")
 [ -z "$english" ] || fail "left in English: $english"
 
-# No key from runs that could not be made: a folder without the programs
-# and an unknown option end at once, in one line, with status 2; a program
-# that dies ends the quiz, with status 1, before its question is marked.
-mkdir "$TMPDIR/dies"
-for tool in graba lee escribe vigila hereda inodos; do ln -s "$2/$tool" "$TMPDIR/dies/"; done
-printf '#!/bin/sh\n[ $# -gt 0 ] || exec "%s/hole"\nkill -SEGV $$\n' "$2" >"$TMPDIR/dies/hole"
-chmod +x "$TMPDIR/dies/hole"
-while read -r tools option want; do
-	got=0
-	said=$(TOUR_TOOLS=$tools "$quiz" --seed 7 "$option" 2>&1 >/dev/null </dev/null) || got=$?
-	if [ "$got" -ne "$want" ] || [ "$(printf '%s\n' "$said" | wc -l)" -ne 1 ]; then
-		fail "TOUR_TOOLS=$tools quiz $option: status $got: $said"
-	fi
-done <<EOF
-/nowhere --answers 2
-$2 --bogus 2
-$TMPDIR/dies --answers 1
-EOF
-rm -r "$TMPDIR/dies"
-
 if command -v tmux >/dev/null; then
 	# shellcheck source=tests/terminal.sh
 	. "$(dirname "$0")/terminal.sh"
-	terminal $((3 * took + 60)) quiz "TOUR_TOOLS='$2' '$quiz' --seed 7"
+	terminal $((3 * took + 60)) quiz "$(printf "%q " "$2/llamadas" quiz --tools "$2" --seed 7)"
 	# Each answer typed once its prompt is on the screen.
 	asked=0
 	while IFS= read -r answer; do

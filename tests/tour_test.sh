@@ -2,36 +2,29 @@
 # SPDX-License-Identifier: ISC
 # The tour runs every program, shows the calls each one made, exactly those
 # of the table in calls.txt and in its order, ends with status 0 and leaves
-# nothing behind; colour only on a terminal.
-# Usage: tour_test.sh SOURCEDIR TOOLSDIR [sanitized]; OTHER_TOOLS_DIR may name
-# the other word size's build, whose calls the tour then shows beside this one's;
+# nothing behind; colour only on a terminal. What it refuses is in
+# llamadas_test.cpp.
+# Usage: tour_test.sh SOURCEDIR TOOLSDIR NORMALISE [sanitized]; NORMALISE
+# puts calls into the table's form through llamadas's one name table;
+# OTHER_TOOLS_DIR may name the other word size's build, whose calls the
+# tour then shows beside this one's.
 # LLAMADAS_TOOLS, where set, names the programs' folder in place of TOOLSDIR.
 set -eu
-set -- "$1" "${LLAMADAS_TOOLS:-$2}" "${3:-}"
+set -- "$1" "${LLAMADAS_TOOLS:-$2}" "${3:-}" "${4:-}"
 # From a shell a program's first descriptor is 3; ctest leaves its log open
 # there, which would shift every descriptor in the traces.
 for fd in "/proc/$$/fd/"*; do
 	fd=${fd##*/}
 	[ "$fd" -le 2 ] || eval "exec $fd>&-"
 done
-export TOUR_TOOLS="$2" TOUR_TOOLS_OTHER="${OTHER_TOOLS_DIR:-}"
-sanitized=${3:-}
-# A folder without the programs, and an unknown option: one line, status 2,
-# at once.
-for bad in /nowhere --bogus; do
-	bad_status=0
-	case $bad in
-	-*) said=$("$1/scripts/tour" "$bad" 2>&1) || bad_status=$? ;;
-	*) said=$(TOUR_TOOLS=$bad "$1/scripts/tour" 2>&1) || bad_status=$? ;;
-	esac
-	if [ $bad_status -ne 2 ] || [ "$(printf "%s\n" "$said" | wc -l)" -ne 1 ]; then
-		echo "tour: $bad: status $bad_status: $said"
-		exit 1
-	fi
-done
+TOUR_TOOLS=$2 TOUR_TOOLS_OTHER=${OTHER_TOOLS_DIR:-}
+normaliser=$3
+sanitized=${4:-}
+tour=("$TOUR_TOOLS/llamadas" tour --tools "$TOUR_TOOLS")
+[ -z "$TOUR_TOOLS_OTHER" ] || tour+=(--other-tools "$TOUR_TOOLS_OTHER")
 started=$SECONDS
 # Where the character set is not UTF-8 the pictures are plain ASCII.
-out=$(LC_ALL=C "$1/scripts/tour" 2>&1) || { printf "%s\n" "$out"; echo "tour: status $?"; exit 1; }
+out=$(LC_ALL=C "${tour[@]}" 2>&1) || { printf "%s\n" "$out"; echo "tour: status $?"; exit 1; }
 took=$((SECONDS - started))
 status=0
 fail() { echo "tour: $*"; status=1; }
@@ -59,46 +52,9 @@ excerpt() {
 	printf "%s\n" "$out" | awk -v cmd=" $1 " 'index($0, "$ strace ") == 1 && index($0 " ", cmd) { f = 1; next }
 		f && /^    / { seen = 1; print; next } seen { exit }'
 }
-# The excerpt in the table's form (tests/calls.txt). Each name that an
-# architecture or word size gives a call is mapped to one, in this one place,
-# and what varies from run to run is masked; a trace with process ids (-f)
-# is split into the parent's calls and then the child's, and a call that the
-# other process cut in two is joined again.
-normalise() {
-	local text
-	text=$(sed 's/^    //')
-	# shellcheck disable=SC2046 # the parent's id, then the child's
-	set -- $(printf "%s\n" "$text" | awk '/^[0-9]+ / && !seen[$1]++ { print $1 }')
-	[ $# -eq 0 ] || text=$(printf "%s\n" "$text" | sed -E "s/\\b$1\\b/PID/g${2:+; s/\\b$2\\b/CHILD/g}")
-	printf "%s\n" "$text" | awk '
-		!/^(PID|CHILD) / { print; next }
-		{ who = $1; sub(/^[A-Z]+ /, "") }
-		/^--- SIG/ { next }
-		/ <unfinished \.\.\.>$/ { sub(/ <unfinished \.\.\.>$/, ""); cut[who] = $0; next }
-		/^<\.\.\. [a-z0-9_]+ resumed>/ { sub(/^<\.\.\. [a-z0-9_]+ resumed>/, ""); $0 = cut[who] $0 }
-		who == "PID" { mine = mine "parent: " $0 "\n"; next }
-		{ theirs = theirs "child: " $0 "\n" }
-		END { printf "%s%s", mine, theirs }' | sed -E '
-		s/0x[0-9a-f]+/ADDR/g
-		s/^([a-z]+: )?ppoll\((.*), \{tv_sec=0, tv_nsec=0\}, NULL, 0\)/\1poll(\2, 0)/
-		s/^([a-z]+: )?openat\(AT_FDCWD, /\1open(/
-		s/^([a-z]+: )?creat\(("[^"]*"), /\1open(\2, O_WRONLY|O_CREAT|O_TRUNC, /
-		s/\|O_LARGEFILE//
-		s/^([a-z]+: )?_llseek\(([0-9]+), ([0-9]+), \[[0-9]+\], (SEEK_[A-Z]+)\) = 0$/\1lseek(\2, \3, \4) = \3/
-		s/^([a-z]+: )?mmap2\(/\1mmap(/
-		s/^([a-z]+: )?(newfstatat|fstatat64|statx)\(([0-9]+), "", .*\) = 0$/\1fstat(\3) = 0/
-		s/^([a-z]+: )?fstat(64)?\(([0-9]+), .*\) = 0$/\1fstat(\3) = 0/
-		s/^([a-z]+: )?(pselect6|pselect6_time64)\((.*\}), NULL\) = /\1select(\3) = /
-		s/^([a-z]+: )?_newselect\(/\1select(/
-		s/^([a-z]+: )?(select\(.*tv_sec=10, )tv_nsec=0\}/\1\2tv_usec=0}/
-		s/, left \{[^}]*\}\)$/)/
-		s/^(parent: )(fork|vfork|clone3?)\(.*\) = CHILD$/\1fork() = CHILD/
-		s/^(child: set_robust_list\(ADDR), [0-9]+\)/\1, N)/
-		s/^([a-z]+: read\(3, )"(def|ghi|jkl)"/\1"..."/
-		s/^([a-z]+: write\(1, "[1hp4]\) El proceso (PID|CHILD) ).*, [0-9]+\) = [0-9]+$/\1...", N) = N/
-		s/^getrandom\("[^"]*", 8, GRND_NONBLOCK\) = 8$/getrandom(BYTES, 8, GRND_NONBLOCK) = 8/
-		s/^write\(1, "i-node [0-9]+, [^"]*\\n", [0-9]+\) = [0-9]+$/write(1, "i-node N, NAME\\n", N) = N/'
-}
+# The excerpt in the table's form (tests/calls.txt), through llamadas's one
+# table of the names each architecture and word size gives a call.
+normalise() { sed 's/^    //' | "$normaliser"; }
 # The excerpt of a command against the table's section for a program's run.
 calls() {
 	trace=$(excerpt "$1")
@@ -194,7 +150,7 @@ fi
 # runs, and every sentence of the tour's own in Spanish.
 # shellcheck source=tests/spanish.sh
 . "$(dirname "$0")/spanish.sh"
-spanish=$(env -u LC_ALL -u LC_MESSAGES -u LANG LANGUAGE=es "$1/scripts/tour" 2>&1) || fail "in Spanish: status $?"
+spanish=$(env -u LC_ALL -u LC_MESSAGES -u LANG LANGUAGE=es "${tour[@]}" 2>&1) || fail "in Spanish: status $?"
 for expect in "Escrito el arreglo al file datos" "Hay datos ret=1 en p2" "Leyo 3 bytes <jkl>" "Hecho."; do
 	printf "%s\n" "$spanish" | grep -qF -- "$expect" || fail "in Spanish, missing: $expect"
 done
@@ -206,7 +162,7 @@ if command -v tmux >/dev/null; then
 	# shellcheck source=tests/terminal.sh
 	. "$(dirname "$0")/terminal.sh"
 	# As long as the run above took, and more: a slow machine is no failure.
-	terminal $((3 * took + 60)) tour "'$1/scripts/tour'"
+	terminal $((3 * took + 60)) tour "$(printf "%q " "${tour[@]}")"
 	timeout $((3 * took + 90)) tmux -S "$sock" wait-for tour || fail "the tour did not end in a terminal"
 	screen=$(terminal_screen)
 	terminal_end

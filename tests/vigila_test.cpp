@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "calls.hpp"
 #include "harness.hpp"
 
 namespace
@@ -200,9 +201,9 @@ TEST(Vigila, MakesOneSelectCallOverTheWholeSet)
 	SKIP_UNLESS_TRACEABLE();
 	Pipes p;
 	ASSERT_EQ(write(p.w1, "x", 1), 1);
-	const Result r = run("vigila", {p.p1, p.p2},
-	                     {.strace = {"-e", "trace=openat,?open,pselect6,"
-	                                       "?pselect6_time64,?select,?_newselect"}});
+	const Result r =
+	    run("vigila", {p.p1, p.p2},
+	        {.strace = {"-e", "trace=" + strace_names("open") + "," + strace_names("select")}});
 	EXPECT_EQ(r.status, 0);
 	const std::string &trace = r.trace;
 	for (const std::string &path : {p.p1, p.p2})
@@ -214,8 +215,8 @@ TEST(Vigila, MakesOneSelectCallOverTheWholeSet)
 		    1)
 		    << trace;
 	EXPECT_EQ(matches(trace, "select"), 1) << trace;
-	EXPECT_EQ(matches(trace, "select[0-9_a-z]*\\(1024, \\[3 4\\], NULL, NULL, "
-	                         "\\{tv_sec=10, tv_[nu]sec=0\\}"),
+	EXPECT_EQ(matches(trace, call_pattern("select") + "\\(1024, \\[3 4\\], NULL, NULL, "
+	                                                  "\\{tv_sec=10, tv_[nu]sec=0\\}"),
 	          1)
 	    << trace;
 }
@@ -224,9 +225,9 @@ TEST(Vigila, ReportsAFailedSelect)
 {
 	SKIP_UNLESS_TRACEABLE();
 	Pipes p;
-	const Result r = run("vigila", {p.p1, p.p2},
-	                     {.strace = {"-e", "inject=pselect6,?pselect6_time64,?select,"
-	                                       "?_newselect:error=EINTR"}});
+	const Result r =
+	    run("vigila", {p.p1, p.p2},
+	        {.strace = {"-e", "inject=" + strace_names("select") + ":error=EINTR"}});
 	EXPECT_EQ(r.out, "");
 	EXPECT_EQ(r.err, "Fallo el select : Interrupted system call\n");
 	EXPECT_EQ(r.status, 2);

@@ -1,0 +1,147 @@
+// SPDX-License-Identifier: ISC
+// The reader's language, as gettext chooses it (LANGUAGE, LC_ALL,
+// LC_MESSAGES, LANG), with two cases mended where gettext alone would
+// speak English: a locale that was never generated (setlocale refuses it;
+// its name still gives its language), and LANGUAGE under the C locale,
+// which glibc ignores there. Both get C.UTF-8 for this process's texts,
+// with LANGUAGE naming the language. The programs that llamadas runs get
+// the environment it was started with, untouched.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "run.hpp"
+
+#include "text.hpp"
+
+#ifndef LOCALEDIR
+#define LOCALEDIR "/usr/share/locale"
+#endif
+
+static std::string env(const char *name)
+{
+	const char *value = std::getenv(name);
+	return value == nullptr ? std::string() : std::string(value);
+}
+
+static bool is_c(const std::string &name)
+{
+	return name.empty() || name == "C" || name == "POSIX" || name.rfind("C.", 0) == 0;
+}
+
+// The folder of this program, from /proc/self/exe.
+static std::string own_folder()
+{
+	char path[4096];
+	const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+	if (n <= 0)
+		return {};
+	path[n] = '\0';
+	std::string folder(path);
+	return folder.substr(0, folder.rfind('/'));
+}
+
+// The catalogues beside the program: ../share/locale from bin/, which is
+// also where the build tree keeps its own copy; else where it was to be
+// installed.
+static std::string catalogue_folder()
+{
+	std::string beside = own_folder() + "/../share/locale";
+	struct stat st {
+	};
+	if (stat((beside + "/es/LC_MESSAGES/llamadas.mo").c_str(), &st) == 0)
+		return beside;
+	return LOCALEDIR;
+}
+
+static std::string saved_language, saved_locpath;
+static bool had_language = false, had_locpath = false;
+
+void restore_environment()
+{
+	if (had_language)
+		setenv("LANGUAGE", saved_language.c_str(), 1);
+	else
+		unsetenv("LANGUAGE");
+	if (had_locpath)
+		setenv("LOCPATH", saved_locpath.c_str(), 1);
+	else
+		unsetenv("LOCPATH");
+}
+
+// Where C.UTF-8 counts as C too (glibc 2.41) and no locale of the language
+// was generated: one made for this process alone with localedef (Debian's
+// locales package), in a scratch folder removed as soon as it is loaded.
+static void private_locale(const std::string &lang, const std::string &name)
+{
+	const char *tmp = std::getenv("TMPDIR");
+	std::string dir =
+	    std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/llamadas-locale.XXXXXX";
+	if (mkdtemp(dir.data()) == nullptr)
+		return;
+	const Ran r = run({.argv = {"localedef", "-i", lang + "_" + name.substr(lang.size() + 1, 2),
+	                            "-f", "UTF-8", dir + "/" + name},
+	                   .out = Sink::null,
+	                   .err = Sink::null});
+	if (r.status == 0) {
+		setenv("LOCPATH", dir.c_str(), 1);
+		if (std::setlocale(LC_ALL, name.c_str()) == nullptr)
+			std::setlocale(LC_ALL, "C.UTF-8");
+	}
+	std::error_code ec;
+	std::filesystem::remove_all(dir, ec);
+}
+
+void setup_language()
+{
+	had_language = std::getenv("LANGUAGE") != nullptr;
+	saved_language = env("LANGUAGE");
+	had_locpath = std::getenv("LOCPATH") != nullptr;
+	saved_locpath = env("LOCPATH");
+	const bool generated = std::setlocale(LC_ALL, "") != nullptr;
+	std::string locale = env("LC_ALL");
+	if (locale.empty())
+		locale = env("LC_MESSAGES");
+	if (locale.empty())
+		locale = env("LANG");
+	std::string language;
+	if (is_c(locale)) {
+		// LC_ALL=C asks for C itself.
+		if (env("LC_ALL").empty())
+			language = env("LANGUAGE");
+	} else if (!generated) {
+		language = env("LANGUAGE");
+		if (language.empty())
+			language = locale.substr(0, locale.find_first_of(".@"));
+	}
+	if (!language.empty()) {
+		// A locale of that language, if one was generated; else C.UTF-8,
+		// where glibc before 2.41 reads LANGUAGE.
+		const std::string lang = language.substr(0, language.find_first_of(":_.@"));
+		std::string upper;
+		for (const char c : lang)
+			upper += static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+		const std::string name = lang + "_" + upper + ".UTF-8";
+		const bool generated_one = std::setlocale(LC_ALL, name.c_str()) != nullptr;
+		if (!generated_one && std::setlocale(LC_ALL, "C.UTF-8") == nullptr)
+			std::setlocale(LC_ALL, "C");
+		setenv("LANGUAGE", language.c_str(), 1);
+		bindtextdomain("llamadas", catalogue_folder().c_str());
+		textdomain("llamadas");
+		// A text every catalogue translates tells whether gettext reads
+		// LANGUAGE under C.UTF-8 here.
+		const std::string mo = catalogue_folder() + "/" + lang + "/LC_MESSAGES/llamadas.mo";
+		struct stat st {
+		};
+		if (!generated_one && stat(mo.c_str(), &st) == 0 &&
+		    std::strcmp(gettext("Done."), "Done.") == 0)
+			private_locale(lang, name);
+	}
+	bindtextdomain("llamadas", catalogue_folder().c_str());
+	textdomain("llamadas");
+}

@@ -1,0 +1,192 @@
+// SPDX-License-Identifier: ISC
+#include "text.hpp"
+
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+std::string fill(std::string_view text, Values values)
+{
+	std::string out;
+	std::size_t i = 0;
+	while (i < text.size()) {
+		if (text[i] != '$') {
+			out += text[i++];
+			continue;
+		}
+		std::size_t end = i + 1;
+		while (
+		    end < text.size() &&
+		    (text[end] == '_' || std::isalnum(static_cast<unsigned char>(text[end])) != 0))
+			end++;
+		const std::string_view name = text.substr(i + 1, end - i - 1);
+		bool found = false;
+		for (const auto &[key, value] : values) {
+			if (!name.empty() && key == name) {
+				out += value;
+				found = true;
+				break;
+			}
+		}
+		if (!found)
+			out += text.substr(i, end - i);
+		i = end;
+	}
+	return out;
+}
+
+std::string fill_printf(std::string_view text, const std::vector<std::string> &values)
+{
+	std::string out;
+	std::size_t next = 0;
+	for (std::size_t i = 0; i < text.size(); i++) {
+		if (text[i] == '%' && i + 1 < text.size()) {
+			const char c = text[i + 1];
+			if (c == '%') {
+				out += '%';
+				i++;
+				continue;
+			}
+			if ((c == 'd' || c == 's') && next < values.size()) {
+				out += values[next++];
+				i++;
+				continue;
+			}
+		}
+		out += text[i];
+	}
+	return out;
+}
+
+std::size_t columns(std::string_view text)
+{
+	std::size_t n = 0;
+	for (std::size_t i = 0; i < text.size(); i++) {
+		const auto c = static_cast<unsigned char>(text[i]);
+		if ((c & 0xc0) == 0x80)
+			continue;
+		// U+0300 to U+036F, the combining accents, are 0xcc 0x80 to 0xcd 0xaf.
+		if ((c == 0xcc) || (c == 0xcd && i + 1 < text.size() &&
+		                    static_cast<unsigned char>(text[i + 1]) < 0xb0))
+			continue;
+		n++;
+	}
+	return n;
+}
+
+std::string pad(std::string_view text, std::size_t width)
+{
+	std::string out(text);
+	const std::size_t have = columns(text);
+	if (have < width)
+		out.append(width - have, ' ');
+	return out;
+}
+
+// Cuts a word wider than a line into pieces of width columns.
+static void cut_word(std::string_view word, std::size_t width, std::vector<std::string> &pieces)
+{
+	std::string piece;
+	std::size_t taken = 0;
+	for (std::size_t i = 0; i < word.size(); i++) {
+		const auto c = static_cast<unsigned char>(word[i]);
+		if ((c & 0xc0) != 0x80 && taken == width) {
+			pieces.push_back(piece);
+			piece.clear();
+			taken = 0;
+		}
+		piece += word[i];
+		if ((c & 0xc0) != 0x80)
+			taken++;
+	}
+	pieces.push_back(piece);
+}
+
+std::string fold(std::string_view text, std::size_t width)
+{
+	std::string out;
+	std::size_t start = 0;
+	while (start <= text.size()) {
+		std::size_t end = text.find('\n', start);
+		if (end == std::string_view::npos)
+			end = text.size();
+		const std::string_view paragraph = text.substr(start, end - start);
+		std::vector<std::string> words;
+		std::size_t at = 0;
+		while (at < paragraph.size()) {
+			const std::size_t blank = paragraph.find(' ', at);
+			const std::size_t stop =
+			    blank == std::string_view::npos ? paragraph.size() : blank;
+			if (stop > at) {
+				const std::string_view word = paragraph.substr(at, stop - at);
+				if (columns(word) > width)
+					cut_word(word, width, words);
+				else
+					words.emplace_back(word);
+			}
+			at = stop + 1;
+		}
+		std::string line;
+		for (const std::string &word : words) {
+			if (!line.empty() && columns(line) + 1 + columns(word) > width) {
+				out += line + "\n";
+				line.clear();
+			}
+			line += (line.empty() ? "" : " ") + word;
+		}
+		out += line + "\n";
+		if (end == text.size())
+			break;
+		start = end + 1;
+	}
+	return out;
+}
+
+const Colours &colours()
+{
+	static const Colours c = [] {
+		const char *term = std::getenv("TERM");
+		if (isatty(1) == 0 || (term != nullptr && std::strcmp(term, "dumb") == 0))
+			return Colours{};
+		return Colours{"\033[1m", "\033[36m", "\033[m"};
+	}();
+	return c;
+}
+
+std::string sentence(std::string_view text)
+{
+	std::string indent;
+	if (!text.empty() && text[0] == ' ') {
+		indent = " ";
+		text.remove_prefix(1);
+	}
+	const std::string folded = fold(text, 78 - indent.size());
+	std::string out;
+	std::size_t start = 0;
+	while (start < folded.size()) {
+		const std::size_t end = folded.find('\n', start);
+		out += indent + folded.substr(start, end - start + 1);
+		start = end + 1;
+	}
+	return out;
+}
+
+void say(std::string_view text)
+{
+	std::fputs(sentence(text).c_str(), stdout);
+}
+
+void heading(std::string_view text)
+{
+	std::printf("\n%s== %.*s%s\n", colours().bold.c_str(), static_cast<int>(text.size()),
+	            text.data(), colours().reset.c_str());
+}
+
+void complain(std::string_view text)
+{
+	std::fflush(stdout);
+	std::fprintf(stderr, "llamadas: %.*s\n", static_cast<int>(text.size()), text.data());
+}

@@ -1,0 +1,61 @@
+// SPDX-License-Identifier: ISC
+// What llamadas says to a person: texts in the reader's language, their
+// named placeholders filled in, folded by columns (not bytes), in colour
+// only on a terminal.
+#pragma once
+
+#include <libintl.h>
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+// A text marked for the catalogue and translated where it is said.
+inline const char *_(const char *text)
+{
+	return gettext(text);
+}
+// A text marked for the catalogue only: tables keep the English and
+// translate when they say it.
+#define N_(text) text
+
+// Chooses the reader's language and finds the catalogue; see i18n.cpp.
+void setup_language();
+// In a child about to run a command: the environment llamadas was started
+// with, whatever setup_language set for its own texts.
+void restore_environment();
+
+using Values = std::initializer_list<std::pair<std::string_view, std::string>>;
+// text with each $name in values replaced by its value; a $name that values
+// does not hold stays as it is.
+std::string fill(std::string_view text, Values values);
+// text with each %d or %s replaced, in order, by the next of values.
+std::string fill_printf(std::string_view text, const std::vector<std::string> &values);
+
+// Columns that a UTF-8 text takes on a terminal: one per character, none
+// for a combining accent.
+std::size_t columns(std::string_view text);
+// text padded with blanks to width columns (never cut).
+std::string pad(std::string_view text, std::size_t width);
+// text folded into lines of at most width columns at blanks; a word wider
+// than a line is cut. Each line ends with a newline.
+std::string fold(std::string_view text, std::size_t width);
+
+// The escapes that colour a heading, a command as typed and the end of
+// either: empty unless standard output is a terminal.
+struct Colours {
+	std::string bold, cmd, reset;
+};
+const Colours &colours();
+
+// A sentence, already translated and filled in, folded to 78 columns; one
+// that begins with a blank (in a picture) keeps the blank on every line.
+std::string sentence(std::string_view text);
+// The same on standard output.
+void say(std::string_view text);
+// A heading: a blank line, then "== text" in bold.
+void heading(std::string_view text);
+// "llamadas: text" on standard error.
+void complain(std::string_view text);

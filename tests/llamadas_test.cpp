@@ -1,0 +1,428 @@
+// SPDX-License-Identifier: ISC
+// llamadas: the cut and the one name table on traces kept from real runs,
+// the pictures against the runs they were drawn from, the quiz's keys on
+// fixed seeds, and what it refuses. The live tour is tour_test.sh.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <regex>
+#include <set>
+#include <sstream>
+
+#include "calls.hpp"
+#include "harness.hpp"
+#include "pictures.hpp"
+#include "quiz.hpp"
+#include "text.hpp"
+
+namespace
+{
+
+std::vector<std::string> lines(const std::string &text)
+{
+	std::vector<std::string> v;
+	std::istringstream in(text);
+	std::string line;
+	while (std::getline(in, line))
+		v.push_back(line);
+	return v;
+}
+
+std::string joined(const std::vector<std::string> &v)
+{
+	std::string s;
+	for (const std::string &line : v)
+		s += line + "\n";
+	return s;
+}
+
+// One machine's recorded runs (tests/traces/MACHINE, see record there).
+struct Recorded {
+	std::string dir;
+	bool little_endian;
+	std::string file(const std::string &name) const
+	{
+		return read_file(dir + "/" + name);
+	}
+	std::string trace(const std::string &program) const
+	{
+		return squeeze(file(program + ".trace"));
+	}
+};
+
+std::vector<Recorded> machines()
+{
+	std::vector<Recorded> v;
+	for (const auto &entry : std::filesystem::directory_iterator(TRACES_DIR)) {
+		if (!entry.is_directory())
+			continue;
+		const std::string dir = entry.path().string();
+		v.push_back(
+		    {dir, read_file(dir + "/made-by").find("big-endian") == std::string::npos});
+	}
+	return v;
+}
+
+// A run's section of tests/calls.txt for one byte order: the lines every
+// C library makes, and those marked "? " that only some make.
+struct Section {
+	std::vector<std::string> want;
+	std::set<std::string> optional;
+};
+
+Section section(const std::string &run, bool little_endian)
+{
+	Section s;
+	bool in = false;
+	for (std::string line : lines(read_file(CALLS_TXT))) {
+		if (line.rfind("== ", 0) == 0) {
+			in = line == "== " + run;
+			continue;
+		}
+		if (!in)
+			continue;
+		if (line.rfind(little_endian ? "be " : "le ", 0) == 0)
+			continue;
+		if (line.rfind(little_endian ? "le " : "be ", 0) == 0)
+			line = line.substr(3);
+		if (line.rfind("? ", 0) == 0)
+			s.optional.insert(line.substr(2));
+		else
+			s.want.push_back(line);
+	}
+	return s;
+}
+
+const char *const runs[][2] = {
+    {"graba", "graba datos"},     {"lee", "lee datos"},        {"escribe", "escribe datos"},
+    {"vigila", "vigila p1 p2"},   {"hereda", "hereda letras"}, {"hole", "hole hueco"},
+    {"inodos", "inodos carpeta"},
+};
+
+TEST(Traces, CutAndNamedAsTheTable)
+{
+	for (const Recorded &m : machines()) {
+		for (const auto &[program, run] : runs) {
+			SCOPED_TRACE(m.dir + ": " + program);
+			const Section s = section(run, m.little_endian);
+			ASSERT_FALSE(s.want.empty());
+			std::vector<std::string> got;
+			for (const std::string &line :
+			     normalise(elide(own_part(m.trace(program)),
+			                     "... %d more calls like these, left out ...")))
+				if (s.optional.count(line) == 0)
+					got.push_back(line);
+			EXPECT_EQ(joined(got), joined(s.want));
+		}
+	}
+}
+
+// What a trace line returned, found apart from the library's own reading.
+std::string result_of(const std::string &trace, const std::string &regex)
+{
+	std::smatch m;
+	const std::regex re("(^|\n)" + regex + ".* = ([^ \n]+)");
+	return std::regex_search(trace, m, re) ? m.str(m.size() - 1) : "<none>";
+}
+
+// How many lines of text the regular expression finds something in.
+long lines_matching(const std::string &text, const std::string &regex)
+{
+	const std::regex re(regex);
+	long n = 0;
+	for (const std::string &line : lines(text))
+		n += std::regex_search(line, re) ? 1 : 0;
+	return n;
+}
+
+struct PictureCase {
+	const char *what;
+	std::function<std::string(const Recorded &)> draw;
+	// Lines the picture must hold, made from the run's trace and files.
+	std::function<std::vector<std::string>(const Recorded &)> expect;
+};
+
+const Glyphs &g = ascii_glyphs;
+
+const PictureCase picture_cases[] = {
+    {"graba's file",
+     [](const Recorded &m) {
+	     return picture_array("datos", m.file("datos"), false, "", m.little_endian, g);
+     },
+     [](const Recorded &) {
+	     return std::vector<std::string>{"^ 0 +400 +1024 +1025$",
+	                                     "^ a\\[0\\]=10000 to a\\[99\\]=10099, as read back"};
+     }},
+    {"lee's window",
+     [](const Recorded &m) {
+	     return picture_window("datos", 1025, m.trace("lee"), g);
+     },
+     [](const Recorded &m) {
+	     return std::vector<std::string>{
+	         "^datos, 1025 bytes, mapped PROT_READ at " +
+	         result_of(m.trace("lee"), "mmap2?\\(NULL, 1024, PROT_READ") + "$"};
+     }},
+    {"escribe's window",
+     [](const Recorded &m) {
+	     return picture_array("datos", m.file("datos"), true, m.trace("escribe"),
+	                          m.little_endian, g);
+     },
+     [](const Recorded &m) {
+	     return std::vector<std::string>{
+	         "shared at " + result_of(m.trace("escribe"), "mmap2?\\(NULL, 1024, PROT_WRITE") +
+	             ":$",
+	         "^ Write calls on the file: 1, the stretch"};
+     }},
+    {"vigila's select",
+     [](const Recorded &m) {
+	     return picture_select(m.trace("vigila"), true, squeeze(m.file("vigila-writer.trace")),
+	                           g);
+     },
+     [](const Recorded &m) {
+	     return std::vector<std::string>{
+	         "^ p1 +fd 3 +-> not ready$", "^ p2 +fd 4 +-> ready$",
+	         "^ +\\(a writer wrote 5 bytes into it\\)$",
+	         "^ select returned ret=" +
+	             result_of(m.trace("vigila"), "(_new|p)?select[0-9_a-z]*\\(") + ":"};
+     }},
+    {"hereda's reads",
+     [](const Recorded &m) {
+	     return picture_reads("letras", 12, m.trace("hereda"), g);
+     },
+     [](const Recorded &m) {
+	     // The readers in the order the trace shows their reads end.
+	     std::vector<std::string> v;
+	     const std::regex read("^([0-9]+) (read\\(3, |<\\.\\.\\. read resumed>)\"");
+	     int n = 0;
+	     for (const std::string &line : lines(m.trace("hereda"))) {
+		     std::smatch s;
+		     if (std::regex_search(line, s, read))
+			     v.push_back("^ " + std::to_string(++n) + ": [a-z]+ \\(" + s.str(1) +
+			                 "\\) read 3 bytes");
+	     }
+	     v.push_back("^ child: process [0-9]+, made by the fork; the offset ended at 12$");
+	     return v;
+     }},
+    {"hole's file",
+     [](const Recorded &m) {
+	     return picture_hole("hueco", m.file("hueco"), std::stoll(m.file("hueco.blocks")), g);
+     },
+     [](const Recorded &m) {
+	     const std::string seek = result_of(m.trace("hole"), "(_ll|l)seek\\(3,");
+	     return std::vector<std::string>{
+	         "^ 0 +10 +" + seek + " +50$",
+	         "^ \\| abcdefghij \\| zeros: the hole +\\| ABCDEFGHIJ \\|$",
+	         "^hueco, 50 bytes: data and a hole; " + lines(m.file("hueco.blocks"))[0] +
+	             " blocks"};
+     }},
+    {"inodos's names",
+     [](const Recorded &m) {
+	     return picture_names("carpeta", m.file("inodos.out"), g);
+     },
+     [](const Recorded &m) {
+	     std::smatch s;
+	     const std::string out = m.file("inodos.out");
+	     std::regex_search(out, s, std::regex("i-node ([0-9]+), uno\n"));
+	     return std::vector<std::string>{"^ (uno|enlace) +-\\+-> i-node " + s.str(1) +
+	                                         " +\\(2 names, one inode\\)$",
+	                                     "^ dos tres +---> i-node [0-9]+$"};
+     }},
+};
+
+TEST(Pictures, DrawnFromTheirRun)
+{
+	for (const Recorded &m : machines()) {
+		for (const PictureCase &c : picture_cases) {
+			SCOPED_TRACE(m.dir + ": " + c.what);
+			const std::string drawn = c.draw(m);
+			for (const std::string &line : c.expect(m))
+				EXPECT_EQ(lines_matching(drawn, line), 1) << line << "\n" << drawn;
+			for (const std::string &line : lines(drawn))
+				EXPECT_LE(columns(line), 78u) << line;
+		}
+	}
+}
+
+// Each line of a box, top to bottom, takes the same columns, accents or not.
+TEST(Pictures, AccentedLabelsLineUp)
+{
+	for (const Glyphs *glyphs : {&unicode_glyphs, &ascii_glyphs}) {
+		const std::string drawn =
+		    strip({0, 10, 40, 50}, {"señal", "ceros: el hueco", "sí"}, 50, *glyphs);
+		const std::vector<std::string> v = lines(drawn);
+		ASSERT_EQ(v.size(), 4u);
+		for (std::size_t i = 2; i < 4; i++)
+			EXPECT_EQ(columns(v[i]), columns(v[1])) << drawn;
+		const std::string names =
+		    picture_names("carpeta", "i-node 5, año\ni-node 5, uno\n", *glyphs);
+		const std::vector<std::string> n = lines(names);
+		ASSERT_EQ(n.size(), 3u);
+		const std::size_t tee = n[1].find(glyphs->tee_down);
+		EXPECT_EQ(columns(n[1].substr(0, tee + std::strlen(glyphs->tee_down))),
+		          columns(n[2]))
+		    << names;
+	}
+}
+
+// Seeds chosen so that between them the quiz asks all fourteen kinds and
+// all six setups of vigila's FIFOs.
+struct Seed {
+	unsigned seed;
+	std::vector<std::string> key;
+	// lee's setup where asked: the integer's bytes, least and most significant first.
+	const char *little = nullptr, *big = nullptr;
+};
+const Seed seeds[] = {
+    {1, {"2000", "1", "1", "1", "ab", "50", "4"}},
+    {3, {"101", "1", "1025", "Hay datos ret=1 en p2", "ab", "D", "5"}},
+    {4,
+     {"101", "256", "1", "Hay datos ret=2 en p1 p2", "abc", "0", "4"},
+     "\\000\\001\\000\\000",
+     "\\000\\000\\001\\000"},
+    {8, {"1025", "65535", "1", "2", "a", "0", "4"}, "\\377\\377\\000\\000", "\\000\\000\\377\\377"},
+    {12, {"101", "1", "1", "1", "ab", "0", "4"}},
+    {15,
+     {"4096", "-2", "1025", "1", "0 0 0", "50", "2"},
+     "\\376\\377\\377\\377",
+     "\\377\\377\\377\\376"},
+};
+
+TEST(Quiz, SeedsAskEveryKind)
+{
+	std::set<std::string> kinds, setups;
+	for (const Seed &s : seeds)
+		for (const Question &q : draw_quiz(s.seed, true, true)) {
+			kinds.insert(q.kind);
+			if (!q.vigila_setup.empty())
+				setups.insert(q.vigila_setup);
+		}
+	EXPECT_EQ(kinds.size(), 14u);
+	EXPECT_EQ(setups.size(), 6u);
+	// The other byte order asks the same questions.
+	for (const Seed &s : seeds)
+		for (const bool little : {true, false}) {
+			const std::vector<Question> quiz = draw_quiz(s.seed, true, little);
+			if (s.little != nullptr) {
+				EXPECT_NE(quiz[1].setup.find(little ? s.little : s.big),
+				          std::string::npos)
+				    << s.seed << ": " << quiz[1].setup;
+			}
+		}
+}
+
+TEST(Quiz, KeyOfEachSeedIsWhatTheRunsShow)
+{
+	SKIP_UNLESS_TRACEABLE();
+	for (const Seed &s : seeds) {
+		SCOPED_TRACE(s.seed);
+		Scratch tmp;
+		const Result r =
+		    run("llamadas", {"quiz", "--seed", std::to_string(s.seed), "--answers"},
+		        {.in_child = [&] {
+			        setenv("TMPDIR", tmp.dir.c_str(), 1);
+		        }});
+		EXPECT_EQ(r.status, 0) << r.err;
+		std::vector<std::string> key;
+		for (const std::string &line : lines(r.out))
+			if (line.rfind("=> ", 0) == 0)
+				key.push_back(line.substr(3));
+		EXPECT_EQ(key, s.key) << r.out;
+		EXPECT_TRUE(std::filesystem::is_empty(tmp.dir));
+	}
+}
+
+// What llamadas refuses, and the status it ends with; answers that end
+// early or say nothing are marked, not refused.
+struct Refusal {
+	const char *what;
+	std::vector<std::string> args;
+	const char *answers; // standard input, or nullptr for none
+	int status;
+	const char *err; // a regular expression for all of standard error
+	const char *out = "";
+};
+
+TEST(Refusals, OneLineAndAStatus)
+{
+	Scratch s;
+	// A folder whose programs print nothing, and one whose hole dies by a
+	// signal once given an operand.
+	mkdir((s / "mute").c_str(), 0755);
+	mkdir((s / "dies").c_str(), 0755);
+	for (const char *p : {"graba", "lee", "escribe", "vigila", "hereda", "hole", "inodos"}) {
+		write_file(s / (std::string("mute/") + p), "#!/bin/sh\n", 0755);
+		ASSERT_EQ(symlink(tool(p).c_str(), (s / (std::string("dies/") + p)).c_str()), 0);
+	}
+	unlink((s / "dies/hole").c_str());
+	write_file(s / "dies/hole",
+	           "#!/bin/sh\n[ $# -gt 0 ] || exec " + tool("hole") + "\nkill -SEGV $$\n", 0755);
+	const Refusal refusals[] = {
+	    {"no subcommand", {}, nullptr, 2, "usage: llamadas tour\\|quiz .*\n"},
+	    {"unknown subcommand", {"visita"}, nullptr, 2, "usage: llamadas tour\\|quiz .*\n"},
+	    {"unknown option", {"tour", "--seed", "1"}, nullptr, 2, "usage: llamadas tour .*\n"},
+	    {"no seed", {"quiz", "--seed"}, nullptr, 2, "usage: llamadas quiz .*\n"},
+	    {"a seed not a number",
+	     {"quiz", "--seed", "7x"},
+	     nullptr,
+	     2,
+	     "llamadas: the seed is a number: 7x\n"},
+	    {"a seed too large",
+	     {"quiz", "--seed", "99999999999999999999"},
+	     nullptr,
+	     2,
+	     "llamadas: the seed is at most 8358173644: 99999999999999999999\n"},
+	    {"no programs",
+	     {"tour", "--tools", s / "nowhere"},
+	     nullptr,
+	     2,
+	     "llamadas: .*/nowhere does not hold the programs \\(missing: graba lee escribe vigila "
+	     "hereda "
+	     "hole inodos\\); .*\n"},
+	    {"programs that do not run",
+	     {"quiz", "--tools", s / "mute"},
+	     nullptr,
+	     2,
+	     "llamadas: .*/mute/graba does not run as it should: it printed no usage line\n"},
+	    {"a run a signal ended",
+	     {"quiz", "--tools", s / "dies", "--seed", "1", "--answers"},
+	     nullptr,
+	     1,
+	     "llamadas: question 6: hole hueco did not run \\(status 139\\): .*\n"},
+	    {"answers that end early",
+	     {"quiz", "--seed", "1"},
+	     "2000\n1\n",
+	     0,
+	     "",
+	     "\\(end of input\\)\n\nScore: 2 of 2\n$"},
+	    {"an empty answer",
+	     {"quiz", "--seed", "1"},
+	     "\n\n\n\n\n\n\n",
+	     0,
+	     "",
+	     "Score: 0 of 7\n$"},
+	};
+	for (const Refusal &r : refusals) {
+		SCOPED_TRACE(r.what);
+		Scratch tmp;
+		if (r.answers != nullptr)
+			write_file(tmp / "answers", r.answers);
+		const std::string answers = r.answers != nullptr ? tmp / "answers" : "/dev/null";
+		const Result got = run("llamadas", r.args, {.in_child = [&] {
+			                       setenv("TMPDIR", tmp.dir.c_str(), 1);
+			                       setenv("LC_ALL", "C", 1);
+			                       dup2(open(answers.c_str(), O_RDONLY), 0);
+		                       }});
+		EXPECT_EQ(got.status, r.status);
+		EXPECT_TRUE(std::regex_match(got.err, std::regex(r.err))) << got.err;
+		if (*r.out != '\0') {
+			EXPECT_EQ(matches(got.out, r.out), 1) << got.out;
+		}
+		unlink((tmp / "answers").c_str());
+		EXPECT_TRUE(std::filesystem::is_empty(tmp.dir));
+	}
+}
+
+} // namespace
