@@ -231,6 +231,10 @@ static std::string rewrite(std::string line)
 		add(R"(^(select\(.*tv_sec=10, )tv_nsec=0\})", "$1tv_usec=0}");
 		add(R"(, left \{[^}]*\}\)$)", ")");
 		add(R"(^set_robust_list\(ADDR, [0-9]+\))", "set_robust_list(ADDR, N)");
+		// The C library seeds its allocator at its first use, which in a
+		// shared program falls in the program's own part.
+		add(R"(^getrandom\("[^"]*", 8, GRND_NONBLOCK\) = 8$)",
+		    "getrandom(BYTES, 8, GRND_NONBLOCK) = 8");
 		add(R"re(^read\(3, "(def|ghi|jkl)")re", "read(3, \"...\"");
 		add(R"(^(write\(1, "[1hp4]\) El proceso (PID|CHILD) ).*, [0-9]+\) = [0-9]+$)",
 		    "$1...\", N) = N");

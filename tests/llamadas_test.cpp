@@ -193,11 +193,12 @@ const PictureCase picture_cases[] = {
 	     return picture_reads("letras", 12, m.trace("hereda"), g);
      },
      [](const Recorded &m) {
-	     // The readers in the order the trace shows their reads end.
+	     // The readers in the order the trace shows their reads end, in the
+	     // program's own part: a shared program's loader reads too.
 	     std::vector<std::string> v;
 	     const std::regex read("^([0-9]+) (read\\(3, |<\\.\\.\\. read resumed>)\"");
 	     int n = 0;
-	     for (const std::string &line : lines(m.trace("hereda"))) {
+	     for (const std::string &line : own_part(m.trace("hereda"))) {
 		     std::smatch s;
 		     if (std::regex_search(line, s, read))
 			     v.push_back("^ " + std::to_string(++n) + ": [a-z]+ \\(" + s.str(1) +
