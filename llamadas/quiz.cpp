@@ -112,18 +112,35 @@ int quiz(const Tools &tools, unsigned long long seed, bool key)
 		}
 		std::printf("%s$ %s%s\n", c.cmd.c_str(), q.command.c_str(), c.reset.c_str());
 		say(q.question);
+		// Answers that end early, or an empty one in a file of answers, leave
+		// a quiz that cannot be marked as a whole; at a terminal an empty
+		// answer is only asked again.
 		std::string reply;
-		if (!key) {
+		while (!key && reply.empty()) {
 			std::printf("%s ", _("Your answer:"));
 			std::fflush(stdout);
 			if (!std::getline(std::cin, reply)) {
 				std::printf("\n");
-				say(_("(end of input)"));
+				complain(fill(_("the answers ended at question $number: the quiz is not "
+				                "marked"),
+				              where));
+				status = 1;
 				break;
 			}
 			if (!terminal)
 				std::printf("%s\n", reply.c_str());
+			if (reply.find_first_not_of(" \t") == std::string::npos && !terminal) {
+				complain(fill(_("question $number: an empty answer: answer each question "
+				                "on a line of its own"),
+				              where));
+				status = 1;
+				break;
+			}
+			if (reply.find_first_not_of(" \t") == std::string::npos)
+				reply.clear();
 		}
+		if (status != 0)
+			break;
 		// A run that could not start, or that a signal ended, says nothing
 		// about the program: the quiz ends rather than mark by it.
 		const Ran r = run({.argv = {"/bin/sh", "-c", script(q)}, .cwd = folder});

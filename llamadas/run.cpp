@@ -126,7 +126,13 @@ Child start(const Spawn &spawn, int capture_out, int capture_err)
 	for (const std::string &a : spawn.argv)
 		argv.push_back(const_cast<char *>(a.c_str()));
 	argv.push_back(nullptr);
-	execvp(argv[0], argv.data());
+	// A path is run as it is: execvp would hand a file the kernel cannot
+	// run (a 32-bit program on a kernel without 32-bit support) to the
+	// shell as a script, which hides why it did not start.
+	if (std::strchr(argv[0], '/') != nullptr)
+		execv(argv[0], argv.data());
+	else
+		execvp(argv[0], argv.data());
 	const int error = errno;
 	const char *why = std::strerror(error);
 	std::signal(SIGPIPE, SIG_IGN);

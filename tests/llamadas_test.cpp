@@ -395,15 +395,13 @@ TEST(Refusals, OneLineAndAStatus)
 	    {"answers that end early",
 	     {"quiz", "--seed", "1"},
 	     "2000\n1\n",
-	     0,
-	     "",
-	     "\\(end of input\\)\n\nScore: 2 of 2\n$"},
+	     1,
+	     "llamadas: the answers ended at question 3: the quiz is not marked\n"},
 	    {"an empty answer",
 	     {"quiz", "--seed", "1"},
-	     "\n\n\n\n\n\n\n",
-	     0,
-	     "",
-	     "Score: 0 of 7\n$"},
+	     "2000\n \n1\n",
+	     1,
+	     "llamadas: question 2: an empty answer: answer each question on a line of its own\n"},
 	};
 	for (const Refusal &r : refusals) {
 		SCOPED_TRACE(r.what);
