@@ -46,16 +46,17 @@ mkdir "$TMPDIR/dies"
 for tool in graba lee escribe vigila hereda inodos; do ln -s "$2/$tool" "$TMPDIR/dies/"; done
 printf '#!/bin/sh\n[ $# -gt 0 ] || exec "%s/hole"\nkill -SEGV $$\n' "$2" >"$TMPDIR/dies/hole"
 chmod +x "$TMPDIR/dies/hole"
-while read -r tools option want; do
+# Fields apart by "|": a folder's name may hold a blank.
+while IFS='|' read -r tools option want; do
 	got=0
 	said=$(TOUR_TOOLS=$tools "$quiz" --seed 7 "$option" 2>&1 >/dev/null </dev/null) || got=$?
 	if [ "$got" -ne "$want" ] || [ "$(printf '%s\n' "$said" | wc -l)" -ne 1 ]; then
 		fail "TOUR_TOOLS=$tools quiz $option: status $got: $said"
 	fi
 done <<EOF
-/nowhere --answers 2
-$2 --bogus 2
-$TMPDIR/dies --answers 1
+/nowhere|--answers|2
+$2|--bogus|2
+$TMPDIR/dies|--answers|1
 EOF
 rm -r "$TMPDIR/dies"
 
