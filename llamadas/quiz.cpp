@@ -121,18 +121,20 @@ int quiz(const Tools &tools, unsigned long long seed, bool key)
 			std::fflush(stdout);
 			if (!std::getline(std::cin, reply)) {
 				std::printf("\n");
-				complain(fill(_("the answers ended at question $number: the quiz is not "
-				                "marked"),
-				              where));
+				complain(
+				    fill(_("the answers ended at question $number: the quiz is not "
+				           "marked"),
+				         where));
 				status = 1;
 				break;
 			}
 			if (!terminal)
 				std::printf("%s\n", reply.c_str());
 			if (reply.find_first_not_of(" \t") == std::string::npos && !terminal) {
-				complain(fill(_("question $number: an empty answer: answer each question "
-				                "on a line of its own"),
-				              where));
+				complain(fill(
+				    _("question $number: an empty answer: answer each question "
+				      "on a line of its own"),
+				    where));
 				status = 1;
 				break;
 			}
