@@ -198,10 +198,17 @@ TEST_P(Writer, ReportsWhatItCannotWrite)
 	     "Al escribir el archivo " + full.file + ": No space left on device\n",
 	     1},
 	};
+	LeftOut left;
 	for (const Failure &c : cases) {
 		SCOPED_TRACE(c.what);
-		if (!runs_here(c.opt) || (c.path == full.file && !full.refused.empty()))
+		if (const std::string why = why_not_here(c.opt); !why.empty()) {
+			left.add(c.what, why);
 			continue;
+		}
+		if (c.path == full.file && !full.refused.empty()) {
+			left.add(c.what, "a full file system of 1 KiB blocks: " + full.refused);
+			continue;
+		}
 		const Result r = run(writer, {c.path}, c.opt);
 		EXPECT_EQ(r.out, "");
 		EXPECT_EQ(r.err, c.err);
@@ -212,8 +219,7 @@ TEST_P(Writer, ReportsWhatItCannotWrite)
 	if (runs_here({.fsize = 1000})) {
 		EXPECT_EQ(read_file(s / "big"), "");
 	}
-	if (!full.refused.empty())
-		GTEST_SKIP() << "a full file system of 1 KiB blocks: " << full.refused;
+	SKIP_IF_LEFT_OUT(left);
 }
 
 TEST_P(Writer, ReportsAFailedSeekOrWrite)

@@ -175,15 +175,22 @@ const std::string &untraceable()
 	return why;
 }
 
-bool runs_here(const Options &opt)
+std::string why_not_here(const Options &opt)
 {
 	if (!opt.strace.empty() && !untraceable().empty())
-		return false;
+		return untraceable();
 	static const bool starts_under_fsize = [] {
 		const Result r = run("hole", {}, {.fsize = 5});
 		return r.status == 1 && r.err.rfind("uso: ", 0) == 0;
 	}();
-	return opt.fsize == RLIM_INFINITY || starts_under_fsize;
+	if (opt.fsize != RLIM_INFINITY && !starts_under_fsize)
+		return "a program of this build cannot start under a file size limit";
+	return "";
+}
+
+bool runs_here(const Options &opt)
+{
+	return why_not_here(opt).empty();
 }
 
 long matches(const std::string &text, const std::string &regex)

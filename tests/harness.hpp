@@ -46,11 +46,28 @@ std::string how_it_runs(const std::string &program);
 // under user-mode emulation, where it would trace the emulator), or "".
 const std::string &untraceable();
 
-// Whether a case with these options can run here: not where it needs strace
-// and strace cannot trace, nor where it sets a file size limit and a program
-// of this build cannot start under one (the sanitizers under user-mode
-// emulation, which keeps the process's memory map in a file).
+// Why a case with these options cannot run here, or nothing where it can:
+// not where it needs strace and strace cannot trace, nor where it sets a
+// file size limit and a program of this build cannot start under one (the
+// sanitizers under user-mode emulation, which keeps the process's memory
+// map in a file).
+std::string why_not_here(const Options &opt);
 bool runs_here(const Options &opt);
+
+// The rows of a table that could not be made here, and why; a test that
+// left any out ends as skipped with their reasons, not as passed.
+struct LeftOut {
+	std::string rows;
+	void add(const std::string &what, const std::string &why)
+	{
+		rows += (rows.empty() ? "" : "; ") + what + ": " + why;
+	}
+};
+#define SKIP_IF_LEFT_OUT(left)                                                                     \
+	do {                                                                                       \
+		if (!(left).rows.empty())                                                          \
+			GTEST_SKIP() << "not made here: " << (left).rows;                          \
+	} while (0)
 
 // Ends a test that needs strace, as skipped with the reason, where it cannot trace.
 #define SKIP_UNLESS_TRACEABLE()                                                                    \

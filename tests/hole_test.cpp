@@ -120,10 +120,13 @@ TEST(Hole, ReportsWhatItCannotCreateOrWrite)
 	     "Al escribir el archivo " + f + ": Input/output error\n",
 	     50},
 	};
+	LeftOut left;
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.what);
-		if (!runs_here(c.opt))
+		if (const std::string why = why_not_here(c.opt); !why.empty()) {
+			left.add(c.what, why);
 			continue;
+		}
 		unlink(f.c_str());
 		const Result r = run("hole", {c.path}, c.opt);
 		EXPECT_EQ(r.out, "");
@@ -134,6 +137,7 @@ TEST(Hole, ReportsWhatItCannotCreateOrWrite)
 			EXPECT_EQ(read_file(f), with_hole.substr(0, c.left));
 		}
 	}
+	SKIP_IF_LEFT_OUT(left);
 }
 
 } // namespace

@@ -152,10 +152,13 @@ TEST(Inodos, ReportsWhatItCannotOpenOrRead)
 	     {.strace = {"-e", "inject=getdents64:error=EIO:when=2", "-P", big}},
 	     "Al leer el directorio " + big + ": Input/output error\n"},
 	};
+	LeftOut left;
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.what);
-		if (!runs_here(c.opt))
+		if (const std::string why = why_not_here(c.opt); !why.empty()) {
+			left.add(c.what, why);
 			continue;
+		}
 		const Result r = run("inodos", {c.path}, c.opt);
 		EXPECT_EQ(r.err, c.err);
 		EXPECT_EQ(r.status, 2);
@@ -167,6 +170,7 @@ TEST(Inodos, ReportsWhatItCannotOpenOrRead)
 			EXPECT_EQ(r.out, "");
 		}
 	}
+	SKIP_IF_LEFT_OUT(left);
 }
 
 } // namespace
