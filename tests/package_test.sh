@@ -59,7 +59,13 @@ works "$scratch/dest"
 # and looks for __stack_chk_fail only among dynamic symbols, of which it
 # has none; so there the PIE is checked by build.static_pie and the stack
 # protector in the symbol table.
-if command -v hardening-check >/dev/null; then
+# A sanitized build is a debugging build, with neither optimisation nor
+# _FORTIFY_SOURCE: hardening is the installed builds' business.
+sanitized=false
+! grep -q '^SANITIZE:BOOL=ON$' "$build/CMakeCache.txt" || sanitized=true
+if $sanitized; then
+	echo "hardening-check: not run on a sanitized build"
+elif command -v hardening-check >/dev/null; then
 	ignored="--nocfprotection"
 	! hardening-check --help 2>&1 | grep -q -- --nobranchprotection ||
 		ignored="$ignored --nobranchprotection"
