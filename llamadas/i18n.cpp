@@ -75,8 +75,11 @@ void restore_environment()
 }
 
 // Where C.UTF-8 counts as C too (glibc 2.41) and no locale of the language
-// was generated: one made for this process alone with localedef (Debian's
-// locales package), in a scratch folder removed as soon as it is loaded.
+// was generated: a locale of the language's name for this process alone,
+// in a scratch folder removed as soon as it is loaded. gettext goes by the
+// locale's name, so C.UTF-8's own data under that name is enough, and every
+// system has it; where it cannot be found, one is made with localedef
+// (Debian's locales package).
 static void private_locale(const std::string &lang, const std::string &name)
 {
 	const char *tmp = std::getenv("TMPDIR");
@@ -84,11 +87,22 @@ static void private_locale(const std::string &lang, const std::string &name)
 	    std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/llamadas-locale.XXXXXX";
 	if (mkdtemp(dir.data()) == nullptr)
 		return;
-	const Ran r = run({.argv = {"localedef", "-i", lang + "_" + name.substr(lang.size() + 1, 2),
-	                            "-f", "UTF-8", dir + "/" + name},
-	                   .out = Sink::null,
-	                   .err = Sink::null});
-	if (r.status == 0) {
+	const std::string made = dir + "/" + name;
+	bool ready = false;
+	for (const char *c_utf8 : {"/usr/lib/locale/C.utf8", "/usr/lib/locale/C.UTF-8"}) {
+		struct stat st {
+		};
+		if (!ready && stat((std::string(c_utf8) + "/LC_CTYPE").c_str(), &st) == 0)
+			ready = symlink(c_utf8, made.c_str()) == 0;
+	}
+	if (!ready)
+		ready =
+		    run({.argv = {"localedef", "-i", lang + "_" + name.substr(lang.size() + 1, 2),
+		                  "-f", "UTF-8", made},
+		         .out = Sink::null,
+		         .err = Sink::null})
+		        .status == 0;
+	if (ready) {
 		setenv("LOCPATH", dir.c_str(), 1);
 		if (std::setlocale(LC_ALL, name.c_str()) == nullptr)
 			std::setlocale(LC_ALL, "C.UTF-8");

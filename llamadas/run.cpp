@@ -31,8 +31,10 @@ void prepare_to_run()
 	};
 	sa.sa_handler = on_signal;
 	sigemptyset(&sa.sa_mask);
-	// No SA_RESTART: a wait ends at once, and llamadas cleans up.
-	for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+	// No SA_RESTART: a wait ends at once, and llamadas cleans up. A reader
+	// that went away (llamadas quiz | head) stops it the same way, rather
+	// than killing it with its scratch folder left behind.
+	for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE})
 		sigaction(signal, &sa, nullptr);
 	// A command's background writer, orphaned when its shell ends, comes
 	// back to llamadas, which can then wait for it.
@@ -101,7 +103,7 @@ Child start(const Spawn &spawn, int capture_out, int capture_err)
 		return child;
 	}
 	setpgid(0, 0);
-	for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+	for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE})
 		std::signal(signal, SIG_DFL);
 	restore_environment();
 	const int null = open("/dev/null", O_RDONLY);

@@ -31,7 +31,8 @@ struct Ran {
 	std::string exec_error{}; // why exec failed, or ""
 };
 
-// The signal that asked llamadas to stop (SIGINT, SIGTERM, SIGHUP), or 0.
+// The signal that asked llamadas to stop (SIGINT, SIGTERM, SIGHUP, or
+// SIGPIPE when its reader went away), or 0.
 extern volatile std::sig_atomic_t stop_signal;
 // Catches those signals, so that the scratch folder and the children go
 // first; makes llamadas the reaper of what its children leave behind.
