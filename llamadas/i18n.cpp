@@ -52,8 +52,7 @@ static std::string own_folder()
 static std::string catalogue_folder()
 {
 	std::string beside = own_folder() + "/../share/locale";
-	struct stat st {
-	};
+	struct stat st = {};
 	if (stat((beside + "/es/LC_MESSAGES/llamadas.mo").c_str(), &st) == 0)
 		return beside;
 	return LOCALEDIR;
@@ -90,8 +89,7 @@ static void private_locale(const std::string &lang, const std::string &name)
 	const std::string made = dir + "/" + name;
 	bool ready = false;
 	for (const char *c_utf8 : {"/usr/lib/locale/C.utf8", "/usr/lib/locale/C.UTF-8"}) {
-		struct stat st {
-		};
+		struct stat st = {};
 		if (!ready && stat((std::string(c_utf8) + "/LC_CTYPE").c_str(), &st) == 0)
 			ready = symlink(c_utf8, made.c_str()) == 0;
 	}
@@ -150,8 +148,7 @@ void setup_language()
 		// A text every catalogue translates tells whether gettext reads
 		// LANGUAGE under C.UTF-8 here.
 		const std::string mo = catalogue_folder() + "/" + lang + "/LC_MESSAGES/llamadas.mo";
-		struct stat st {
-		};
+		struct stat st = {};
 		if (!generated_one && stat(mo.c_str(), &st) == 0 &&
 		    std::strcmp(gettext("Done."), "Done.") == 0)
 			private_locale(lang, name);

@@ -358,8 +358,7 @@ std::string lines_beginning(const std::string &text, const std::string &prefix)
 
 Marked length(const std::string &folder, const std::string &file)
 {
-	struct stat st {
-	};
+	struct stat st = {};
 	if (stat((folder + "/" + file).c_str(), &st) != 0)
 		return {};
 	const std::string size = std::to_string(st.st_size);

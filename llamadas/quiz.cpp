@@ -54,8 +54,7 @@ void evidence_and_picture(const Question &q, const std::string &folder, const Ma
 		               .c_str(),
 		           stdout);
 	} else if (kind.rfind("hole_", 0) == 0) {
-		struct stat st {
-		};
+		struct stat st = {};
 		const std::string path = folder + "/hueco";
 		const long long blocks = stat(path.c_str(), &st) == 0 ? st.st_blocks : 0;
 		std::fputs(picture_hole("hueco", read_bytes(path), blocks, glyphs()).c_str(),

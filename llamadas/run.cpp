@@ -27,8 +27,7 @@ static void on_signal(int signal)
 
 void prepare_to_run()
 {
-	struct sigaction sa {
-	};
+	struct sigaction sa = {};
 	sa.sa_handler = on_signal;
 	sigemptyset(&sa.sa_mask);
 	// No SA_RESTART: a wait ends at once, and llamadas cleans up. A reader
@@ -296,8 +295,7 @@ bool use_tools(Tools &tools)
 	std::string missing;
 	for (const char *p : programs) {
 		const std::string path = tools.folder + "/" + p;
-		struct stat st {
-		};
+		struct stat st = {};
 		if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
 		    access(path.c_str(), X_OK) != 0)
 			missing += std::string(" ") + p;

@@ -193,8 +193,7 @@ void hereda_picture(Tour &t)
 
 void hole_picture(Tour &t)
 {
-	struct stat st {
-	};
+	struct stat st = {};
 	const std::string path = t.scratch + "/hueco";
 	const long long blocks = stat(path.c_str(), &st) == 0 ? st.st_blocks : 0;
 	picture(picture_hole("hueco", read_bytes(path), blocks, glyphs()));
