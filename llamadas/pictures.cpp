@@ -351,6 +351,7 @@ std::string picture_hole(const std::string &file, const std::string &bytes, long
 	}
 	offsets.push_back(size);
 	std::vector<std::string> labels;
+	labels.reserve(texts.size());
 	for (std::size_t i = 0; i < texts.size(); i++)
 		// TRANSLATORS: labels in boxes of the picture, 15 and 4 columns in English.
 		labels.emplace_back(zero[i] ? _("zeros: the hole")

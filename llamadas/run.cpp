@@ -124,6 +124,7 @@ Child start(const Spawn &spawn, int capture_out, int capture_err)
 	if (spawn.sleep_first > 0)
 		sleep(spawn.sleep_first);
 	std::vector<char *> argv;
+	argv.reserve(spawn.argv.size() + 1);
 	for (const std::string &a : spawn.argv)
 		argv.push_back(const_cast<char *>(a.c_str()));
 	argv.push_back(nullptr);
