@@ -359,7 +359,7 @@ TEST(Refusals, OneLineAndAStatus)
 	}
 	unlink((s / "dies/hole").c_str());
 	write_file(s / "dies/hole",
-	           "#!/bin/sh\n[ $# -gt 0 ] || exec " + tool("hole") + "\nkill -SEGV $$\n", 0755);
+	           "#!/bin/sh\n[ $# -gt 0 ] || exec '" + tool("hole") + "'\nkill -SEGV $$\n", 0755);
 	const Refusal refusals[] = {
 	    {"no subcommand", {}, nullptr, 2, "usage: llamadas tour\\|quiz .*\n"},
 	    {"unknown subcommand", {"visita"}, nullptr, 2, "usage: llamadas tour\\|quiz .*\n"},
