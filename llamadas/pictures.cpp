@@ -34,16 +34,6 @@ static std::string bold(const std::string &title)
 	return colours().bold + title + colours().reset + "\n";
 }
 
-static std::vector<std::string> lines_of(const std::string &text)
-{
-	std::vector<std::string> lines;
-	std::istringstream in(text);
-	std::string line;
-	while (std::getline(in, line))
-		lines.push_back(line);
-	return lines;
-}
-
 std::string strip(const std::vector<long long> &offsets, const std::vector<std::string> &labels,
                   long long width, const Glyphs &g)
 {

@@ -29,16 +29,6 @@ template <typename T> const T &pick(Draw &d, const std::vector<T> &from)
 	return from[static_cast<std::size_t>(d.next(static_cast<std::int64_t>(from.size())))];
 }
 
-std::vector<std::string> lines_of(const std::string &text)
-{
-	std::vector<std::string> lines;
-	std::istringstream in(text);
-	std::string line;
-	while (std::getline(in, line))
-		lines.push_back(line);
-	return lines;
-}
-
 std::string without_final_newlines(std::string text)
 {
 	while (!text.empty() && text.back() == '\n')

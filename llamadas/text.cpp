@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: ISC
 #include "text.hpp"
 
+#include <sstream>
+
 #include <unistd.h>
 
 #include <cctype>
@@ -189,4 +191,14 @@ void complain(std::string_view text)
 {
 	std::fflush(stdout);
 	std::fprintf(stderr, "llamadas: %.*s\n", static_cast<int>(text.size()), text.data());
+}
+
+std::vector<std::string> lines_of(const std::string &text)
+{
+	std::vector<std::string> lines;
+	std::istringstream in(text);
+	std::string line;
+	while (std::getline(in, line))
+		lines.push_back(line);
+	return lines;
 }

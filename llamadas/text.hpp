@@ -59,3 +59,6 @@ void say(std::string_view text);
 void heading(std::string_view text);
 // "llamadas: text" on standard error.
 void complain(std::string_view text);
+
+// The lines of a text, without their newlines.
+std::vector<std::string> lines_of(const std::string &text);
