@@ -34,16 +34,15 @@ static bool is_c(const std::string &name)
 	return name.empty() || name == "C" || name == "POSIX" || name.rfind("C.", 0) == 0;
 }
 
-// The folder of this program, from /proc/self/exe.
-static std::string own_folder()
+std::string own_folder()
 {
 	char path[4096];
 	const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
 	if (n <= 0)
-		return {};
+		return ".";
 	path[n] = '\0';
-	std::string folder(path);
-	return folder.substr(0, folder.rfind('/'));
+	const std::string exe(path);
+	return exe.substr(0, exe.rfind('/'));
 }
 
 // The catalogues beside the program: ../share/locale from bin/, which is

@@ -17,18 +17,6 @@
 namespace
 {
 
-// The folder this program was started from.
-std::string own_folder()
-{
-	char path[4096];
-	const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-	if (n <= 0)
-		return ".";
-	path[n] = '\0';
-	const std::string exe(path);
-	return exe.substr(0, exe.rfind('/'));
-}
-
 int usage(const char *line)
 {
 	std::fprintf(stderr, "%s\n", line);

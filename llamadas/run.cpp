@@ -291,8 +291,22 @@ std::string how_program_runs(const std::string &program)
 static const char *const programs[] = {"graba",  "lee",  "escribe", "vigila",
                                        "hereda", "hole", "inodos"};
 
+// Every command runs in the scratch folder, where a folder named from the
+// reader's own would name nothing.
+static std::string absolute(const std::string &folder)
+{
+	if (folder.empty() || folder[0] == '/')
+		return folder;
+	char here[4096];
+	if (getcwd(here, sizeof here) == nullptr)
+		return folder;
+	return std::string(here) + "/" + folder;
+}
+
 bool use_tools(Tools &tools)
 {
+	tools.folder = absolute(tools.folder);
+	tools.other = absolute(tools.other);
 	std::string missing;
 	for (const char *p : programs) {
 		const std::string path = tools.folder + "/" + p;

@@ -21,6 +21,10 @@ inline const char *_(const char *text)
 // translate when they say it.
 #define N_(text) text
 
+// The folder this program was started from; "." where the kernel does not
+// say.
+std::string own_folder();
+
 // Chooses the reader's language and finds the catalogue; see i18n.cpp.
 void setup_language();
 // In a child about to run a command: the environment llamadas was started

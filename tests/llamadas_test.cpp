@@ -320,10 +320,16 @@ TEST(Quiz, KeyOfEachSeedIsWhatTheRunsShow)
 	for (const Seed &s : seeds) {
 		SCOPED_TRACE(s.seed);
 		Scratch tmp;
+		// The programs' folder named from the reader's own, which is not
+		// where the runs happen.
+		const std::string folder = tool("lee").substr(0, tool("lee").rfind('/'));
 		const Result r =
-		    run("llamadas", {"quiz", "--seed", std::to_string(s.seed), "--answers"},
+		    run("llamadas",
+		        {"quiz", "--seed", std::to_string(s.seed), "--answers", "--tools", "."},
 		        {.in_child = [&] {
 			        setenv("TMPDIR", tmp.dir.c_str(), 1);
+			        if (chdir(folder.c_str()) != 0)
+				        _exit(127);
 		        }});
 		EXPECT_EQ(r.status, 0) << r.err;
 		std::vector<std::string> key;
