@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: ISC
 // llamadas: the cut and the one name table on traces kept from real runs,
 // the pictures against the runs they were drawn from, the quiz's keys on
-// fixed seeds, and what it refuses. The live tour is tour_test.sh.
+// fixed seeds, what it refuses, and how a stopped run ends. The live tour
+// is tour_test.sh.
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -426,6 +428,37 @@ TEST(Refusals, OneLineAndAStatus)
 			EXPECT_EQ(matches(got.out, r.out), 1) << got.out;
 		}
 		unlink((tmp / "answers").c_str());
+		EXPECT_TRUE(std::filesystem::is_empty(tmp.dir));
+	}
+}
+
+// A run stopped part-way ends as that signal would have ended it, with its
+// scratch folder gone: a reader that goes away (llamadas quiz | head), a
+// kill, an interrupt from the terminal.
+struct Stop {
+	const char *what;
+	const char *script; // $0 is llamadas
+	int signal;
+};
+
+TEST(Stops, EndAsTheSignalAndLeaveNothing)
+{
+	const Stop stops[] = {
+	    {"a reader that goes away", "\"$0\" quiz --seed 1 --answers | head -c 1 >/dev/null",
+	     SIGPIPE},
+	    {"a kill", "timeout --preserve-status -s TERM 1 \"$0\" tour", SIGTERM},
+	    {"an interrupt", "timeout --preserve-status -s INT 1 \"$0\" tour", SIGINT},
+	};
+	for (const Stop &s : stops) {
+		SCOPED_TRACE(s.what);
+		Scratch tmp;
+		// The shell reports how llamadas ended, as 128 and the signal.
+		const std::string script = std::string("set -o pipefail 2>/dev/null; ") + s.script;
+		const Result r =
+		    run("/bin/bash", {"-c", script, tool("llamadas")}, {.in_child = [&] {
+			        setenv("TMPDIR", tmp.dir.c_str(), 1);
+		        }});
+		EXPECT_EQ(r.status, 128 + s.signal) << r.err;
 		EXPECT_TRUE(std::filesystem::is_empty(tmp.dir));
 	}
 }
