@@ -332,7 +332,13 @@ bool use_tools(Tools &tools)
 			tools.untraceable =
 			    fill(_("strace cannot trace here: $why"), {{"why", first_line(r.err)}});
 	}
+	// A signal cuts a check's run short, which says nothing of the
+	// programs: llamadas stops as it would later on.
+	if (stop_signal != 0)
+		stop_now();
 	const std::string how = how_program_runs(tools.folder + "/hole");
+	if (stop_signal != 0)
+		stop_now();
 	if (how.rfind("none: ", 0) == 0) {
 		complain(fill(_("the programs in $folder cannot run on this machine: $why"),
 		              {{"folder", tools.folder}, {"why", how.substr(6)}}));
@@ -343,6 +349,8 @@ bool use_tools(Tools &tools)
 	for (const char *p : programs) {
 		const std::string program = tools.folder + "/" + p;
 		const Ran r = run({.argv = {program}, .out = Sink::capture, .err_to_out = true});
+		if (stop_signal != 0)
+			stop_now();
 		if (r.out.rfind("Uso: ", 0) != 0 && r.out.rfind("uso: ", 0) != 0) {
 			complain(
 			    fill(_("$program does not run as it should: it printed no usage line"),

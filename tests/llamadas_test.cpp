@@ -447,6 +447,9 @@ TEST(Stops, EndAsTheSignalAndLeaveNothing)
 	    {"a reader that goes away", "\"$0\" quiz --seed 1 --answers | head -c 1 >/dev/null",
 	     SIGPIPE},
 	    {"a kill", "timeout --preserve-status -s TERM 1 \"$0\" tour", SIGTERM},
+	    // Early on, while the programs are checked: the run a signal cut
+	    // short is not a program that does not run.
+	    {"a kill at once", "timeout --preserve-status -s TERM 0.03 \"$0\" tour", SIGTERM},
 	    {"an interrupt", "timeout --preserve-status -s INT 1 \"$0\" tour", SIGINT},
 	};
 	for (const Stop &s : stops) {
