@@ -214,7 +214,12 @@ const PictureCase picture_cases[] = {
 	     return picture_hole("hueco", m.file("hueco"), std::stoll(m.file("hueco.blocks")), g);
      },
      [](const Recorded &m) {
-	     const std::string seek = result_of(m.trace("hole"), "(_ll|l)seek\\(3,");
+	     // The offset sought, not what the call returned: _llseek returns
+	     // 0 and leaves the offset in its third argument.
+	     std::smatch s;
+	     const std::string trace = m.trace("hole");
+	     std::regex_search(trace, s, std::regex("(_ll|l)seek\\(3, ([0-9]+),"));
+	     const std::string seek = s.str(2);
 	     return std::vector<std::string>{
 	         "^ 0 +10 +" + seek + " +50$",
 	         "^ \\| abcdefghij \\| zeros: the hole +\\| ABCDEFGHIJ \\|$",
