@@ -332,11 +332,9 @@ bool use_tools(Tools &tools)
 			tools.untraceable =
 			    fill(_("strace cannot trace here: $why"), {{"why", first_line(r.err)}});
 	}
+	const std::string how = how_program_runs(tools.folder + "/hole");
 	// A signal cuts a check's run short, which says nothing of the
 	// programs: llamadas stops as it would later on.
-	if (stop_signal != 0)
-		stop_now();
-	const std::string how = how_program_runs(tools.folder + "/hole");
 	if (stop_signal != 0)
 		stop_now();
 	if (how.rfind("none: ", 0) == 0) {

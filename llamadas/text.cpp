@@ -1,14 +1,13 @@
 // SPDX-License-Identifier: ISC
 #include "text.hpp"
 
-#include <sstream>
-
 #include <unistd.h>
 
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sstream>
 
 std::string fill(std::string_view text, Values values)
 {

@@ -12,7 +12,6 @@
 #include <functional>
 #include <regex>
 #include <set>
-#include <sstream>
 
 #include "calls.hpp"
 #include "harness.hpp"
@@ -22,16 +21,6 @@
 
 namespace
 {
-
-std::vector<std::string> lines(const std::string &text)
-{
-	std::vector<std::string> v;
-	std::istringstream in(text);
-	std::string line;
-	while (std::getline(in, line))
-		v.push_back(line);
-	return v;
-}
 
 std::string joined(const std::vector<std::string> &v)
 {
@@ -79,7 +68,7 @@ Section section(const std::string &run, bool little_endian)
 {
 	Section s;
 	bool in = false;
-	for (std::string line : lines(read_file(CALLS_TXT))) {
+	for (std::string line : lines_of(read_file(CALLS_TXT))) {
 		if (line.rfind("== ", 0) == 0) {
 			in = line == "== " + run;
 			continue;
@@ -135,7 +124,7 @@ long lines_matching(const std::string &text, const std::string &regex)
 {
 	const std::regex re(regex);
 	long n = 0;
-	for (const std::string &line : lines(text))
+	for (const std::string &line : lines_of(text))
 		n += std::regex_search(line, re) ? 1 : 0;
 	return n;
 }
@@ -223,7 +212,7 @@ const PictureCase picture_cases[] = {
 	     return std::vector<std::string>{
 	         "^ 0 +10 +" + seek + " +50$",
 	         "^ \\| abcdefghij \\| zeros: the hole +\\| ABCDEFGHIJ \\|$",
-	         "^hueco, 50 bytes: data and a hole; " + lines(m.file("hueco.blocks"))[0] +
+	         "^hueco, 50 bytes: data and a hole; " + lines_of(m.file("hueco.blocks"))[0] +
 	             " blocks"};
      }},
     {"inodos's names",
@@ -248,7 +237,7 @@ TEST(Pictures, DrawnFromTheirRun)
 			const std::string drawn = c.draw(m);
 			for (const std::string &line : c.expect(m))
 				EXPECT_EQ(lines_matching(drawn, line), 1) << line << "\n" << drawn;
-			for (const std::string &line : lines(drawn))
+			for (const std::string &line : lines_of(drawn))
 				EXPECT_LE(columns(line), 78u) << line;
 		}
 	}
@@ -260,13 +249,13 @@ TEST(Pictures, AccentedLabelsLineUp)
 	for (const Glyphs *glyphs : {&unicode_glyphs, &ascii_glyphs}) {
 		const std::string drawn =
 		    strip({0, 10, 40, 50}, {"señal", "ceros: el hueco", "sí"}, 50, *glyphs);
-		const std::vector<std::string> v = lines(drawn);
+		const std::vector<std::string> v = lines_of(drawn);
 		ASSERT_EQ(v.size(), 4u);
 		for (std::size_t i = 2; i < 4; i++)
 			EXPECT_EQ(columns(v[i]), columns(v[1])) << drawn;
 		const std::string names =
 		    picture_names("carpeta", "i-node 5, año\ni-node 5, uno\n", *glyphs);
-		const std::vector<std::string> n = lines(names);
+		const std::vector<std::string> n = lines_of(names);
 		ASSERT_EQ(n.size(), 3u);
 		const std::size_t tee = n[1].find(glyphs->tee_down);
 		EXPECT_EQ(columns(n[1].substr(0, tee + std::strlen(glyphs->tee_down))),
@@ -329,7 +318,7 @@ TEST(Quiz, KeyOfEachSeedIsWhatTheRunsShow)
 		Scratch tmp;
 		// The programs' folder named from the reader's own, which is not
 		// where the runs happen.
-		const std::string folder = tool("lee").substr(0, tool("lee").rfind('/'));
+		const std::string folder = std::filesystem::path(tool("lee")).parent_path();
 		const Result r =
 		    run("llamadas",
 		        {"quiz", "--seed", std::to_string(s.seed), "--answers", "--tools", "."},
@@ -340,7 +329,7 @@ TEST(Quiz, KeyOfEachSeedIsWhatTheRunsShow)
 		        }});
 		EXPECT_EQ(r.status, 0) << r.err;
 		std::vector<std::string> key;
-		for (const std::string &line : lines(r.out))
+		for (const std::string &line : lines_of(r.out))
 			if (line.rfind("=> ", 0) == 0)
 				key.push_back(line.substr(3));
 		EXPECT_EQ(key, s.key) << r.out;
@@ -461,7 +450,7 @@ TEST(Stops, EndAsTheSignalAndLeaveNothing)
 		SCOPED_TRACE(s.what);
 		Scratch tmp;
 		// The shell reports how llamadas ended, as 128 and the signal.
-		const std::string script = std::string("set -o pipefail 2>/dev/null; ") + s.script;
+		const std::string script = std::string("set -o pipefail; ") + s.script;
 		const Result r =
 		    run("/bin/bash", {"-c", script, tool("llamadas")}, {.in_child = [&] {
 			        setenv("TMPDIR", tmp.dir.c_str(), 1);
