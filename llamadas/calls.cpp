@@ -232,9 +232,10 @@ static std::string rewrite(std::string line)
 		add(R"(, left \{[^}]*\}\)$)", ")");
 		add(R"(^set_robust_list\(ADDR, [0-9]+\))", "set_robust_list(ADDR, N)");
 		// The C library seeds its allocator at its first use, which in a
-		// shared program falls in the program's own part.
-		add(R"(^getrandom\("[^"]*", 8, GRND_NONBLOCK\) = 8$)",
-		    "getrandom(BYTES, 8, GRND_NONBLOCK) = 8");
+		// shared program falls in the program's own part, with a word's
+		// worth of bytes: 8 or, on a 32-bit machine, 4.
+		add(R"(^getrandom\("[^"]*", ([48]), GRND_NONBLOCK\) = \1$)",
+		    "getrandom(BYTES, WORD, GRND_NONBLOCK) = WORD");
 		add(R"re(^read\(3, "(def|ghi|jkl)")re", "read(3, \"...\"");
 		add(R"(^(write\(1, "[1hp4]\) El proceso (PID|CHILD) ).*, [0-9]+\) = [0-9]+$)",
 		    "$1...\", N) = N");
