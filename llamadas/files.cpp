@@ -1,18 +1,16 @@
 // SPDX-License-Identifier: ISC
-#include <cstdint>
-#include <cstring>
+#include "files.hpp"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
-#include "learner.hpp"
-
-bool host_little_endian()
-{
-	const std::uint32_t one = 1;
-	unsigned char first = 0;
-	std::memcpy(&first, &one, 1);
-	return first == 1;
-}
+#ifndef DATADIR
+#define DATADIR "/usr/share/llamadas"
+#endif
 
 std::string read_bytes(const std::string &path)
 {
@@ -20,4 +18,49 @@ std::string read_bytes(const std::string &path)
 	std::ostringstream s;
 	s << in.rdbuf();
 	return s.str();
+}
+
+std::string scratch_folder(const std::string &prefix)
+{
+	const char *tmp = std::getenv("TMPDIR");
+	std::string name =
+	    std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/" + prefix + ".XXXXXX";
+	if (mkdtemp(name.data()) == nullptr)
+		return {};
+	return name;
+}
+
+void remove_folder(const std::string &folder)
+{
+	std::error_code ec;
+	std::filesystem::remove_all(folder, ec);
+}
+
+std::string own_folder()
+{
+	char path[4096];
+	const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+	if (n <= 0)
+		return ".";
+	path[n] = '\0';
+	const std::string exe(path);
+	return exe.substr(0, exe.rfind('/'));
+}
+
+std::string data_folder()
+{
+	std::string beside = own_folder() + "/../share/llamadas";
+	if (access((beside + "/calls.txt").c_str(), R_OK) == 0)
+		return beside;
+	return DATADIR;
+}
+
+std::string absolute(const std::string &folder)
+{
+	if (folder.empty() || folder[0] == '/')
+		return folder;
+	char here[4096];
+	if (getcwd(here, sizeof here) == nullptr)
+		return folder;
+	return std::string(here) + "/" + folder;
 }

@@ -1,93 +1,172 @@
 // SPDX-License-Identifier: ISC
-// llamadas: the learner's companion to the seven programs. Two
-// subcommands, tour and quiz; each checks its options, then the folder of
-// programs it runs, before anything runs.
-#include <unistd.h>
-
+// llamadas: the learner's companion to the seven programs. Its subcommands
+// are a table; each checks its options, then the folder of programs it
+// runs, before anything runs.
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <sstream>
 #include <string>
 
-#include "learner.hpp"
+#include "files.hpp"
+#include "language.hpp"
+#include "process.hpp"
+#include "questions.hpp"
 #include "quiz.hpp"
 #include "text.hpp"
+#include "tools.hpp"
+#include "tour.hpp"
 
 namespace
 {
 
-int usage(const char *line)
-{
-	std::fprintf(stderr, "%s\n", line);
-	return 2;
-}
-
-// A run's options, or the status to end with where they are wrong.
+// A run's options, as the command line gave them.
 struct Options {
 	Tools tools{};
-	bool espera = false, key = false, seeded = false;
+	bool espera = false, keep = false, key = false, seeded = false;
 	unsigned long long seed = 0;
 };
 
-} // namespace
+// An option of a subcommand: takes the value after it where value is set,
+// and says with a status (2) where that value is wrong.
+struct Option {
+	const char *name;
+	bool value;
+	int (*take)(Options &, const char *value);
+};
 
-int main(int argc, char *argv[])
+int take_tools(Options &o, const char *value)
 {
-	setup_language();
-	const char *tour_usage =
-	    _("usage: llamadas tour [--espera] [--tools DIR] [--other-tools DIR]");
-	const char *quiz_usage = _("usage: llamadas quiz [--seed N] [--answers] [--tools DIR]");
-	if (argc < 2)
-		return usage(_("usage: llamadas tour|quiz [OPTION...] (see man llamadas)"));
-	const std::string command = argv[1];
-	const bool is_tour = command == "tour";
-	if (!is_tour && command != "quiz")
-		return usage(_("usage: llamadas tour|quiz [OPTION...] (see man llamadas)"));
-	const char *own_usage = is_tour ? tour_usage : quiz_usage;
-	Options o;
-	o.tools.folder = own_folder();
-	for (int i = 2; i < argc; i++) {
-		const std::string a = argv[i];
-		const bool has_value = i + 1 < argc;
-		if (a == "--help" || a == "-h") {
-			std::printf("%s\n", own_usage);
-			return 0;
-		} else if (a == "--tools" && has_value) {
-			o.tools.folder = argv[++i];
-		} else if (is_tour && a == "--other-tools" && has_value) {
-			o.tools.other = argv[++i];
-		} else if (is_tour && a == "--espera") {
-			o.espera = true;
-		} else if (!is_tour && a == "--answers") {
-			o.key = true;
-		} else if (!is_tour && a == "--seed" && has_value) {
-			const std::string seed = argv[++i];
-			if (seed.empty() ||
-			    seed.find_first_not_of("0123456789") != std::string::npos) {
-				complain(fill(_("the seed is a number: $seed"), {{"seed", seed}}));
-				return 2;
-			}
-			if (seed.size() > 19 || std::stoull(seed) > largest_seed) {
-				complain(fill(
-				    _("the seed is at most $largest: $seed"),
-				    {{"largest", std::to_string(largest_seed)}, {"seed", seed}}));
-				return 2;
-			}
-			o.seed = std::stoull(seed);
-			o.seeded = true;
-		} else {
-			return usage(own_usage);
-		}
+	o.tools.folder = value;
+	return 0;
+}
+
+int take_other_tools(Options &o, const char *value)
+{
+	o.tools.other = value;
+	return 0;
+}
+
+int take_espera(Options &o, const char *)
+{
+	o.espera = true;
+	return 0;
+}
+
+int take_keep(Options &o, const char *)
+{
+	o.keep = true;
+	return 0;
+}
+
+int take_answers(Options &o, const char *)
+{
+	o.key = true;
+	return 0;
+}
+
+int take_seed(Options &o, const char *value)
+{
+	const std::string seed = value;
+	if (seed.empty() || seed.find_first_not_of("0123456789") != std::string::npos) {
+		complain(fill(_("the seed must be a number: $seed"), {{"seed", seed}}));
+		return 2;
 	}
-	if (!is_tour && !o.seeded) {
+	if (seed.size() > 19 || std::stoull(seed) > largest_seed) {
+		complain(fill(_("the seed must be at most $largest: $seed"),
+		              {{"largest", std::to_string(largest_seed)}, {"seed", seed}}));
+		return 2;
+	}
+	o.seed = std::stoull(seed);
+	o.seeded = true;
+	return 0;
+}
+
+int run_tour(Options &o)
+{
+	return tour(o.tools, o.espera, o.keep);
+}
+
+int run_quiz(Options &o)
+{
+	if (!o.seeded) {
 		unsigned int random = 0;
 		std::ifstream urandom("/dev/urandom", std::ios::binary);
 		urandom.read(reinterpret_cast<char *>(&random), sizeof random);
 		o.seed = random % 100000;
 	}
+	return quiz(o.tools, o.seed, o.key);
+}
+
+struct Command {
+	const char *name;
+	const char *usage; // translated where it is said
+	std::vector<Option> options;
+	int (*run)(Options &);
+};
+
+const Command commands[] = {
+    {"tour",
+     N_("usage: llamadas tour [--espera] [--keep] [--tools DIR] [--other-tools DIR]"),
+     {{"--espera", false, take_espera},
+      {"--keep", false, take_keep},
+      {"--tools", true, take_tools},
+      {"--other-tools", true, take_other_tools}},
+     run_tour},
+    {"quiz",
+     N_("usage: llamadas quiz [--seed N] [--answers] [--tools DIR]"),
+     {{"--seed", true, take_seed},
+      {"--answers", false, take_answers},
+      {"--tools", true, take_tools}},
+     run_quiz},
+};
+
+const char *const overall_usage = N_("usage: llamadas tour|quiz [OPTION...] (see man llamadas)");
+
+int usage(const char *line)
+{
+	std::fprintf(stderr, "%s\n", _(line));
+	return 2;
+}
+
+// The subcommand's options into o; -1 where they are right, else the
+// status to end with.
+int read_options(const Command &command, int argc, char *argv[], Options &o)
+{
+	for (int i = 2; i < argc; i++) {
+		if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+			std::printf("%s\n", _(command.usage));
+			return 0;
+		}
+		const Option *found = nullptr;
+		for (const Option &option : command.options)
+			if (std::strcmp(argv[i], option.name) == 0)
+				found = &option;
+		if (found == nullptr || (found->value && i + 1 == argc))
+			return usage(command.usage);
+		if (const int status = found->take(o, found->value ? argv[++i] : nullptr);
+		    status != 0)
+			return status;
+	}
+	return -1;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+	hand_over_environment(setup_language());
+	const Command *command = nullptr;
+	for (const Command &c : commands)
+		if (argc >= 2 && std::strcmp(argv[1], c.name) == 0)
+			command = &c;
+	if (command == nullptr)
+		return usage(overall_usage);
+	Options o;
+	o.tools.folder = own_folder();
+	if (const int status = read_options(*command, argc, argv, o); status >= 0)
+		return status;
 	prepare_to_run();
 	if (!use_tools(o.tools))
 		return 2;
-	return is_tour ? tour(o.tools, o.espera) : quiz(o.tools, o.seed, o.key);
+	return command->run(o);
 }

@@ -10,7 +10,7 @@
 #include <map>
 #include <sstream>
 
-#include "calls.hpp"
+#include "common.hpp"
 #include "text.hpp"
 
 const Glyphs unicode_glyphs = {"─", "│", "┌", "┐", "└", "┘", "┬", "┴", "→"};
@@ -72,23 +72,15 @@ std::string strip(const std::vector<long long> &offsets, const std::vector<std::
 	return " " + line + "\n " + top + "\n " + mid + "\n " + bottom + "\n";
 }
 
-Mapping mapping(const std::string &squeezed_trace)
+Mapping mapping(const std::vector<Call> &calls)
 {
 	Mapping m;
-	for (const std::string &line : lines_of(squeezed_trace)) {
-		if (!is_call(line, "mmap"))
+	for (const Call &c : own_part(calls)) {
+		// mmap(NULL, LENGTH, PROT, FLAGS, FD, OFFSET) = ADDRESS
+		const std::vector<std::string> a = c.arguments();
+		if (!c.is("mmap") || a.size() != 6 || a[4] == "-1" || c.failed())
 			continue;
-		// mmap(NULL, LENGTH, PROT, MAP_SHARED, 3, 0) = ADDRESS
-		const std::size_t open = line.find("(NULL, ");
-		if (open == std::string::npos ||
-		    line.find(", MAP_SHARED, 3, 0) = 0x") == std::string::npos)
-			continue;
-		std::istringstream args(line.substr(open + 7));
-		std::string length, prot;
-		std::getline(args, length, ',');
-		args.ignore(1);
-		std::getline(args, prot, ',');
-		m = {length, prot, returned(line)};
+		m = {a[1], a[2], a[3], c.result};
 	}
 	return m;
 }
@@ -107,16 +99,20 @@ static std::string int32_at(const std::string &bytes, std::size_t at, bool littl
 }
 
 std::string picture_array(const std::string &file, const std::string &bytes, bool with_trace,
-                          const std::string &squeezed_trace, bool little_endian, const Glyphs &g)
+                          const std::vector<Call> &calls, bool little_endian, const Glyphs &g)
 {
 	const auto size = static_cast<long long>(bytes.size());
+	const auto end = static_cast<std::size_t>(array_bytes);
+	const auto stretch_at = static_cast<std::size_t>(stretch_offset);
 	const std::string first = int32_at(bytes, 0, little_endian);
-	const std::string last = int32_at(bytes, 396, little_endian);
+	const std::string last = int32_at(bytes, end - 4, little_endian);
 	bool zeros = true;
-	for (std::size_t at = 400; at < 1024 && at < bytes.size(); at++)
+	for (std::size_t at = end; at < window_length && at < bytes.size(); at++)
 		zeros = zeros && bytes[at] == '\0';
 	const std::string stretch =
-	    bytes.size() > 1024 ? std::to_string(static_cast<unsigned char>(bytes[1024])) : "";
+	    bytes.size() > stretch_at
+	        ? std::to_string(static_cast<unsigned char>(bytes[stretch_at]))
+	        : "";
 	std::string out =
 	    bold(fill(_("$file: $size bytes"), {{"file", file}, {"size", std::to_string(size)}}));
 	// TRANSLATORS: a label in a box of the picture, 5 columns in English;
@@ -124,10 +120,11 @@ std::string picture_array(const std::string &file, const std::string &bytes, boo
 	const char *zeros_label = N_("zeros");
 	// TRANSLATORS: a label in a box of the picture, 9 columns in English.
 	const char *not_zeros_label = N_("not zeros");
-	std::vector<long long> offsets = {0, 400, 1024, 1025};
+	std::vector<long long> offsets = {0, array_bytes, static_cast<long long>(window_length),
+	                                  stretch_offset + 1};
 	std::vector<std::string> labels = {"a[0]..a[99]", _(zeros ? zeros_label : not_zeros_label),
 	                                   stretch};
-	if (size > 1025) {
+	if (size > stretch_offset + 1) {
 		offsets.push_back(size);
 		// TRANSLATORS: a label in a box of the picture, 4 columns in English.
 		labels.emplace_back(_("kept"));
@@ -142,13 +139,13 @@ std::string picture_array(const std::string &file, const std::string &bytes, boo
 	                  values));
 	if (!with_trace)
 		return out;
-	if (squeezed_trace.empty())
+	if (calls.empty())
 		return out +
 		       sentence(_(" (The mapped window is not drawn: the calls were not traced.)"));
-	const Mapping m = mapping(squeezed_trace);
+	const Mapping m = mapping(calls);
 	long long writes = 0;
-	for (const std::string &line : lines_of(squeezed_trace))
-		writes += line.rfind("write(3, ", 0) == 0 ? 1 : 0;
+	for (const Call &c : own_part(calls))
+		writes += c.name == "write" && c.argument(0) == "3" ? 1 : 0;
 	if (!m.length.empty()) {
 		out += sentence(
 		    fill(_(" The window [0, $length), mapped $prot and shared at $address:"),
@@ -167,12 +164,12 @@ std::string picture_array(const std::string &file, const std::string &bytes, boo
 	return out;
 }
 
-std::string picture_window(const std::string &file, long long size,
-                           const std::string &squeezed_trace, const Glyphs &g)
+std::string picture_window(const std::string &file, long long size, const std::vector<Call> &calls,
+                           const Glyphs &g)
 {
-	if (squeezed_trace.empty())
+	if (calls.empty())
 		return sentence(_("(No picture of the mapping: the calls were not traced.)"));
-	const Mapping m = mapping(squeezed_trace);
+	const Mapping m = mapping(calls);
 	if (m.length.empty())
 		return sentence(
 		    _("(No picture of the mapping: the trace shows no mapping of the file.)"));
@@ -183,52 +180,64 @@ std::string picture_window(const std::string &file, long long size,
 	                                                             {"address", m.address}}));
 	// TRANSLATORS: a label in a box of the picture, 18 columns in English.
 	const char *rest = _("the rest, not read");
-	out += strip({0, 4, 396, 400, std::stoll(m.length)},
+	out += strip({0, 4, array_bytes - 4, array_bytes, std::stoll(m.length)},
 	             {"a[0]", "a[1] .. a[98]", "a[99]", rest}, 50, g);
 	char element[32];
 	std::snprintf(element, sizeof element, "0x%llx",
-	              std::stoull(m.address, nullptr, 16) + 396ULL);
-	out += sentence(fill(_(" a[k] lies at offset 4k: a[99] at 396, at address $element."),
-	                     {{"element", element}}));
+	              std::stoull(m.address, nullptr, 16) +
+	                  static_cast<unsigned long long>(array_bytes - 4));
+	out += sentence(fill(_(" a[k] lies at offset 4k: a[99] at $offset, at address $element."),
+	                     {{"offset", std::to_string(array_bytes - 4)}, {"element", element}}));
 	return out;
 }
 
-std::string picture_select(const std::string &squeezed_trace, bool with_writer,
-                           const std::string &squeezed_writer, const Glyphs &g)
+namespace
 {
-	if (squeezed_trace.empty())
-		return sentence(_("(No picture of the select: the calls were not traced.)"));
-	std::string out = bold(_("The FIFOs as the run left them, and what select saw"));
+
+// What a writer did to each FIFO it opened, from its trace.
+std::map<std::string, std::string> writers(const std::vector<Call> &writer)
+{
 	std::map<std::string, std::string> state;
 	std::string opened;
-	for (const std::string &line : lines_of(squeezed_writer)) {
-		const std::string got = returned(line);
-		const bool number =
-		    !got.empty() && got.find_first_not_of("0123456789") == std::string::npos;
-		if (is_call(line, "open") && number &&
-		    (line.find("O_WRONLY") != std::string::npos ||
-		     line.find("O_RDWR") != std::string::npos || call_name(line) == "creat")) {
-			opened = first_quoted(line);
+	for (const Call &c : writer) {
+		const std::string flags = c.argument(c.name == "openat" ? 2 : 1);
+		if (c.is("open") && !c.failed() &&
+		    (flags.find("O_WRONLY") != std::string::npos ||
+		     flags.find("O_RDWR") != std::string::npos || c.name == "creat")) {
+			opened = c.quoted();
 			state[opened] = _("a writer opened it and closed it, writing nothing");
-		} else if (line.rfind("write(", 0) == 0 && number && got != "0" &&
-		           !opened.empty()) {
-			state[opened] = fill_printf(_("a writer wrote %d bytes into it"), {got});
+		} else if (c.name == "write" && c.number(0) > 0 && !opened.empty()) {
+			state[opened] = fill(ngettext("a writer wrote $count byte into it",
+			                              "a writer wrote $count bytes into it",
+			                              static_cast<unsigned long>(c.number())),
+			                     {{"count", c.result}});
 		}
 	}
+	return state;
+}
+
+} // namespace
+
+std::string picture_select(const std::vector<Call> &calls, bool with_writer,
+                           const std::vector<Call> &writer, const Glyphs &g)
+{
+	if (calls.empty())
+		return sentence(_("(No picture of the select: the calls were not traced.)"));
+	std::string out = bold(_("The FIFOs as the run left them, and what select saw"));
+	std::map<std::string, std::string> state = writers(writer);
 	std::vector<std::pair<std::string, std::string>> fifos; // path, descriptor
 	std::string ret, ready;
-	for (const std::string &line : lines_of(squeezed_trace)) {
-		const std::string got = returned(line);
-		if (is_call(line, "open") && line.find("\", O_RDONLY") != std::string::npos &&
-		    line.find("O_NONBLOCK") != std::string::npos && !got.empty() &&
-		    got.find_first_not_of("0123456789") == std::string::npos)
-			fifos.emplace_back(first_quoted(line), got);
-		if (is_call(line, "select")) {
-			ret = got;
-			const std::size_t in = line.find("(in [");
-			ready = in == std::string::npos
-			            ? " "
-			            : " " + line.substr(in + 5, line.find(']', in) - in - 5) + " ";
+	for (const Call &c : own_part(calls)) {
+		if (c.is("open") && c.args.find("O_NONBLOCK") != std::string::npos &&
+		    c.args.find("O_RDONLY") != std::string::npos && c.number() >= 0)
+			fifos.emplace_back(c.quoted(), c.result);
+		if (c.is("select")) {
+			ret = c.result;
+			const std::size_t in = c.rest.find("in [");
+			ready =
+			    in == std::string::npos
+			        ? " "
+			        : " " + c.rest.substr(in + 4, c.rest.find(']', in) - in - 4) + " ";
 		}
 	}
 	for (const auto &[path, fd] : fifos) {
@@ -241,51 +250,50 @@ std::string picture_select(const std::string &squeezed_trace, bool with_writer,
 			out +=
 			    std::string("           (") + _("no writer: no data, no close") + ")\n";
 	}
-	out += " " +
-	       fill_printf(_("select returned ret=%s: the number of ready descriptors."), {ret}) +
-	       "\n";
+	out +=
+	    " " +
+	    fill(_("select returned ret=$ret: the number of ready descriptors."), {{"ret", ret}}) +
+	    "\n";
 	return out;
 }
 
-std::string picture_reads(const std::string &file, long long size,
-                          const std::string &squeezed_trace, const Glyphs &g)
+namespace
 {
-	if (squeezed_trace.empty())
-		return sentence(_("(No picture of the reads: the calls were not traced.)"));
-	struct Read {
-		std::string who, text;
-		long long count;
-		bool before_fork;
-	};
+
+struct Read {
+	std::string who, text;
+	long long count;
+	bool before_fork;
+};
+
+// The reads of descriptor 3 in the order the trace shows them end, with the
+// process that made each; and the child that the fork made.
+std::vector<Read> reads_of(const std::vector<Call> &calls, std::string &child)
+{
 	std::vector<Read> reads;
-	std::string parent, child;
 	bool forked = false;
-	for (const std::string &line : lines_of(squeezed_trace)) {
-		const std::string who = line.substr(0, line.find(' '));
-		if (parent.empty())
-			parent = who;
-		const std::string rest = line.substr(line.find(' ') + 1);
-		const std::string_view name = call_name(rest);
-		const bool fork_begun = !name.empty() && generic_call(name) == "fork";
-		bool fork_resumed = false;
-		for (const char *n : names_of("fork"))
-			fork_resumed = fork_resumed ||
-			               rest.rfind("<... " + std::string(n) + " resumed>", 0) == 0;
-		forked = forked || fork_begun;
-		const std::string got = returned(rest);
-		if ((fork_begun || fork_resumed) && !got.empty() &&
-		    got.find_first_not_of("0123456789") == std::string::npos)
-			child = got;
-		const bool read_line =
-		    rest.rfind("read(3, \"", 0) == 0 || rest.rfind("<... read resumed>\"", 0) == 0;
-		const std::size_t tail = rest.rfind("\", 3) = ");
-		if (read_line && tail != std::string::npos) {
-			const std::size_t open = rest.find('"');
-			long long count = std::stoll(rest.substr(tail + 8));
-			reads.push_back({who, rest.substr(open + 1, tail - open - 1),
-			                 std::max(count, 0LL), !forked});
+	for (const Call &c : own_part(calls)) {
+		if (c.is("fork")) {
+			forked = true;
+			if (c.number() > 0)
+				child = c.result;
 		}
+		if (c.name == "read" && c.argument(0) == "3")
+			reads.push_back({c.pid, c.quoted(), std::max(c.number(0), 0LL), !forked});
 	}
+	return reads;
+}
+
+} // namespace
+
+std::string picture_reads(const std::string &file, long long size, const std::vector<Call> &calls,
+                          const Glyphs &g)
+{
+	if (calls.empty())
+		return sentence(_("(No picture of the reads: the calls were not traced.)"));
+	std::string child;
+	const std::vector<Read> reads = reads_of(calls, child);
+	const std::string parent = reads.empty() ? "" : reads[0].who;
 	std::string out = bold(fill(_("$file: $size bytes, one offset for parent and child"),
 	                            {{"file", file}, {"size", std::to_string(size)}}));
 	std::vector<long long> offsets = {0};
@@ -299,23 +307,26 @@ std::string picture_reads(const std::string &file, long long size,
 		labels.push_back(std::to_string(i + 1) + " " + reads[i].text);
 	}
 	out += strip(offsets, labels, 40, g);
-	// TRANSLATORS: the read's number, parent or child, its process id, the
-	// bytes it read, and ", before the fork" or nothing.
-	const char *one = _("%d: %s (%s) read %d byte%s");
-	const char *many = _("%d: %s (%s) read %d bytes%s");
 	for (std::size_t i = 0; i < reads.size(); i++) {
 		const Read &r = reads[i];
+		const Values values = {{"n", std::to_string(i + 1)},
+		                       {"who", r.who == parent ? _("parent") : _("child")},
+		                       {"pid", r.who},
+		                       {"count", std::to_string(r.count)}};
+		const auto count = static_cast<unsigned long>(r.count);
 		out +=
 		    " " +
-		    fill_printf(r.count == 1 ? one : many,
-		                {std::to_string(i + 1), r.who == parent ? _("parent") : _("child"),
-		                 r.who, std::to_string(r.count),
-		                 r.before_fork ? _(", before the fork") : ""}) +
+		    fill(r.before_fork
+		             ? ngettext("$n: $who ($pid) read $count byte, before the fork",
+		                        "$n: $who ($pid) read $count bytes, before the fork", count)
+		             : ngettext("$n: $who ($pid) read $count byte",
+		                        "$n: $who ($pid) read $count bytes", count),
+		         values) +
 		    "\n";
 	}
 	out += " " +
-	       fill_printf(_("child: process %s, made by the fork; the offset ended at %d"),
-	                   {child, std::to_string(at)}) +
+	       fill(_("child: process $child, made by the fork; the offset ended at $offset"),
+	            {{"child", child}, {"offset", std::to_string(at)}}) +
 	       "\n";
 	return out;
 }
@@ -374,13 +385,16 @@ std::string picture_names(const std::string &folder, const std::string &lines, c
 		const std::size_t k = each.size();
 		for (std::size_t j = 0; j < k; j++) {
 			if (j == 0)
-				out += " " + pad(each[j], 12) + " " + g.line +
-				       (k > 1 ? g.tee_down : g.line) + g.line + g.arrow +
-				       " i-node " + inode +
-				       (k > 1 ? "   " + fill_printf(_("(%d names, one inode)"),
-				                                    {std::to_string(k)})
-				              : "") +
-				       "\n";
+				out +=
+				    " " + pad(each[j], 12) + " " + g.line +
+				    (k > 1 ? g.tee_down : g.line) + g.line + g.arrow + " i-node " +
+				    inode +
+				    (k > 1 ? "   " + fill(ngettext("($count name, one inode)",
+				                                   "($count names, one inode)",
+				                                   static_cast<unsigned long>(k)),
+				                          {{"count", std::to_string(k)}})
+				           : "") +
+				    "\n";
 			else
 				out += " " + pad(each[j], 12) + " " + g.line +
 				       (j + 1 < k ? g.side : g.bottom_right) + "\n";

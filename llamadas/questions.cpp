@@ -10,9 +10,10 @@
 #include <set>
 #include <sstream>
 
-#include "learner.hpp"
-#include "quiz.hpp"
-#include "run.hpp"
+#include "questions.hpp"
+
+#include "files.hpp"
+#include "process.hpp"
 #include "text.hpp"
 
 std::int64_t Draw::next(std::int64_t n)

@@ -10,13 +10,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <iostream>
 
-#include "learner.hpp"
+#include "files.hpp"
 #include "pictures.hpp"
+#include "process.hpp"
+#include "questions.hpp"
 #include "quiz.hpp"
-#include "run.hpp"
 #include "text.hpp"
 
 namespace
@@ -49,7 +49,7 @@ void evidence_and_picture(const Question &q, const std::string &folder, const Ma
 	}
 	const std::string kind = q.kind;
 	if (kind == "graba_length" || kind == "escribe_length") {
-		std::fputs(picture_array("datos", read_bytes(folder + "/datos"), false, "",
+		std::fputs(picture_array("datos", read_bytes(folder + "/datos"), false, {},
 		                         host_little_endian(), glyphs())
 		               .c_str(),
 		           stdout);
@@ -65,13 +65,92 @@ void evidence_and_picture(const Question &q, const std::string &folder, const Ma
 	}
 }
 
-} // namespace
-
-int quiz(const Tools &tools, unsigned long long seed, bool key)
+// The question, its setup and its command, as typed.
+void show(const Question &q, int number)
 {
-	const std::string s = std::to_string(seed);
+	const Values where = {
+	    {"number", std::to_string(number)}, {"program", q.program}, {"command", q.command}};
+	heading(fill(_("Question $number of 7: $program"), where));
+	const Colours &c = colours();
+	std::size_t start = 0;
+	while (!q.setup.empty() && start <= q.setup.size()) {
+		const std::size_t end = std::min(q.setup.find('\n', start), q.setup.size());
+		std::printf("%s$ %s%s\n", c.cmd.c_str(), q.setup.substr(start, end - start).c_str(),
+		            c.reset.c_str());
+		start = end + 1;
+	}
+	std::printf("%s$ %s%s\n", c.cmd.c_str(), q.command.c_str(), c.reset.c_str());
+	say(q.question);
+}
+
+// The learner's answer, or the status that ends the quiz. Answers that end
+// early, or an empty one in a file of answers, leave a quiz that cannot be
+// marked as a whole; at a terminal an empty answer is only asked again.
+int ask(int number, std::string &reply)
+{
+	const bool terminal = isatty(0) != 0;
+	const Values where = {{"number", std::to_string(number)}};
+	reply.clear();
+	while (reply.empty()) {
+		std::printf("%s ", _("Your answer:"));
+		std::fflush(stdout);
+		if (!std::getline(std::cin, reply)) {
+			std::printf("\n");
+			complain(
+			    fill(_("the answers ended at question $number: the quiz is not marked"),
+			         where));
+			return 1;
+		}
+		if (!terminal)
+			std::printf("%s\n", reply.c_str());
+		if (reply.find_first_not_of(" \t") == std::string::npos && !terminal) {
+			complain(
+			    fill(_("question $number: an empty answer: answer each question on a "
+			           "line of its own"),
+			         where));
+			return 1;
+		}
+		if (reply.find_first_not_of(" \t") == std::string::npos)
+			reply.clear();
+	}
+	return 0;
+}
+
+// Runs the question in its folder and reads what the run says the answer
+// is; a run that could not start, or that a signal ended, says nothing
+// about the program, and the quiz ends rather than mark by it.
+int run_question(const Question &q, int number, const std::string &folder, Marked &m)
+{
+	const Ran r = run({.argv = {"/bin/sh", "-c", script(q)}, .cwd = folder});
+	if (stop_signal != 0)
+		return 1;
+	const Values where = {{"number", std::to_string(number)}};
+	if (r.status == 125) {
+		complain(fill(_("question $number: the setup failed"), where));
+		return 1;
+	}
+	if (r.status == 126 || r.status == 127 || r.status > 128) {
+		std::string said = read_bytes(folder + "/err");
+		said = said.substr(0, said.find('\n'));
+		complain(fill(_("question $number: $command did not run (status $status): $said"),
+		              {{"number", std::to_string(number)},
+		               {"command", q.command},
+		               {"status", std::to_string(r.status)},
+		               {"said", said}}));
+		return 1;
+	}
+	m = read_answer(q, folder, r.status);
+	if (m.answer.empty()) {
+		complain(fill(_("question $number: the run gave no answer"), where));
+		return 1;
+	}
+	return 0;
+}
+
+void introduce(const Tools &tools, unsigned long long seed, bool key)
+{
 	say(fill(_("Seed: $seed (llamadas quiz --seed $seed asks this quiz again)"),
-	         {{"seed", s}}));
+	         {{"seed", std::to_string(seed)}}));
 	if (key)
 		say(_("The key: each question with its answer, from a real run, on a line that "
 		      "begins "
@@ -83,93 +162,29 @@ int quiz(const Tools &tools, unsigned long long seed, bool key)
 	if (!tools.untraceable.empty())
 		say(fill(_("(The questions that need strace are left out: $untraceable.)"),
 		         {{"untraceable", tools.untraceable}}));
+}
 
-	const char *tmp = std::getenv("TMPDIR");
-	std::string scratch =
-	    std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/llamadas-quiz.XXXXXX";
-	if (mkdtemp(scratch.data()) == nullptr) {
+} // namespace
+
+int quiz(const Tools &tools, unsigned long long seed, bool key)
+{
+	introduce(tools, seed, key);
+	const std::string scratch = scratch_folder("llamadas-quiz");
+	if (scratch.empty()) {
 		complain(std::string("mkdtemp: ") + std::strerror(errno));
 		return 1;
 	}
-	const bool terminal = isatty(0) != 0;
 	int score = 0, asked = 0, number = 0, status = 0;
 	for (const Question &q : draw_quiz(seed, tools.untraceable.empty(), host_little_endian())) {
 		number++;
 		const std::string folder = scratch + "/" + std::to_string(number);
 		mkdir(folder.c_str(), 0755);
-		const Values where = {{"number", std::to_string(number)},
-		                      {"program", q.program},
-		                      {"command", q.command}};
-		heading(fill(_("Question $number of 7: $program"), where));
-		const Colours &c = colours();
-		std::size_t start = 0;
-		while (!q.setup.empty() && start <= q.setup.size()) {
-			const std::size_t end = std::min(q.setup.find('\n', start), q.setup.size());
-			std::printf("%s$ %s%s\n", c.cmd.c_str(),
-			            q.setup.substr(start, end - start).c_str(), c.reset.c_str());
-			start = end + 1;
-		}
-		std::printf("%s$ %s%s\n", c.cmd.c_str(), q.command.c_str(), c.reset.c_str());
-		say(q.question);
-		// Answers that end early, or an empty one in a file of answers, leave
-		// a quiz that cannot be marked as a whole; at a terminal an empty
-		// answer is only asked again.
+		show(q, number);
 		std::string reply;
-		while (!key && reply.empty()) {
-			std::printf("%s ", _("Your answer:"));
-			std::fflush(stdout);
-			if (!std::getline(std::cin, reply)) {
-				std::printf("\n");
-				complain(
-				    fill(_("the answers ended at question $number: the quiz is not "
-				           "marked"),
-				         where));
-				status = 1;
-				break;
-			}
-			if (!terminal)
-				std::printf("%s\n", reply.c_str());
-			if (reply.find_first_not_of(" \t") == std::string::npos && !terminal) {
-				complain(fill(
-				    _("question $number: an empty answer: answer each question "
-				      "on a line of its own"),
-				    where));
-				status = 1;
-				break;
-			}
-			if (reply.find_first_not_of(" \t") == std::string::npos)
-				reply.clear();
-		}
-		if (status != 0)
+		Marked m;
+		if ((!key && (status = ask(number, reply)) != 0) ||
+		    (status = run_question(q, number, folder, m)) != 0)
 			break;
-		// A run that could not start, or that a signal ended, says nothing
-		// about the program: the quiz ends rather than mark by it.
-		const Ran r = run({.argv = {"/bin/sh", "-c", script(q)}, .cwd = folder});
-		if (stop_signal != 0)
-			break;
-		if (r.status == 125) {
-			complain(fill(_("question $number: the setup failed"), where));
-			status = 1;
-			break;
-		}
-		if (r.status == 126 || r.status == 127 || r.status > 128) {
-			std::string said = read_bytes(folder + "/err");
-			said = said.substr(0, said.find('\n'));
-			complain(fill(
-			    _("question $number: $command did not run (status $status): $said"),
-			    {{"number", std::to_string(number)},
-			     {"command", q.command},
-			     {"status", std::to_string(r.status)},
-			     {"said", said}}));
-			status = 1;
-			break;
-		}
-		const Marked m = read_answer(q, folder, r.status);
-		if (m.answer.empty()) {
-			complain(fill(_("question $number: the run gave no answer"), where));
-			status = 1;
-			break;
-		}
 		const std::string answer = canonical(q.form, m.answer);
 		if (key) {
 			std::printf("=> %s\n", answer.c_str());
@@ -184,8 +199,7 @@ int quiz(const Tools &tools, unsigned long long seed, bool key)
 		evidence_and_picture(q, folder, m);
 		say(q.why);
 	}
-	std::error_code ec;
-	std::filesystem::remove_all(scratch, ec);
+	remove_folder(scratch);
 	if (stop_signal != 0)
 		stop_now();
 	if (status != 0)

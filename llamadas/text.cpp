@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: ISC
 #include "text.hpp"
 
+#include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -39,42 +41,36 @@ std::string fill(std::string_view text, Values values)
 	return out;
 }
 
-std::string fill_printf(std::string_view text, const std::vector<std::string> &values)
+namespace
 {
-	std::string out;
-	std::size_t next = 0;
-	for (std::size_t i = 0; i < text.size(); i++) {
-		if (text[i] == '%' && i + 1 < text.size()) {
-			const char c = text[i + 1];
-			if (c == '%') {
-				out += '%';
-				i++;
-				continue;
-			}
-			if ((c == 'd' || c == 's') && next < values.size()) {
-				out += values[next++];
-				i++;
-				continue;
-			}
-		}
-		out += text[i];
-	}
-	return out;
+
+// Where the character that begins at i ends, its accents included: UTF-8's
+// continuation bytes, and U+0300 to U+036F, the combining accents, which
+// are 0xcc 0x80 to 0xcd 0xaf.
+bool combining_at(std::string_view text, std::size_t i)
+{
+	const auto c = static_cast<unsigned char>(text[i]);
+	return c == 0xcc ||
+	       (c == 0xcd && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) < 0xb0);
 }
+
+std::size_t character_end(std::string_view text, std::size_t i)
+{
+	do
+		i++;
+	while (i < text.size() &&
+	       ((static_cast<unsigned char>(text[i]) & 0xc0) == 0x80 || combining_at(text, i)));
+	return i;
+}
+
+} // namespace
 
 std::size_t columns(std::string_view text)
 {
 	std::size_t n = 0;
-	for (std::size_t i = 0; i < text.size(); i++) {
-		const auto c = static_cast<unsigned char>(text[i]);
-		if ((c & 0xc0) == 0x80)
-			continue;
-		// U+0300 to U+036F, the combining accents, are 0xcc 0x80 to 0xcd 0xaf.
-		if ((c == 0xcc) || (c == 0xcd && i + 1 < text.size() &&
-		                    static_cast<unsigned char>(text[i + 1]) < 0xb0))
-			continue;
+	// An accent with no letter before it still takes its column.
+	for (std::size_t i = 0; i < text.size(); i = character_end(text, i))
 		n++;
-	}
 	return n;
 }
 
@@ -92,16 +88,16 @@ static void cut_word(std::string_view word, std::size_t width, std::vector<std::
 {
 	std::string piece;
 	std::size_t taken = 0;
-	for (std::size_t i = 0; i < word.size(); i++) {
-		const auto c = static_cast<unsigned char>(word[i]);
-		if ((c & 0xc0) != 0x80 && taken == width) {
+	for (std::size_t i = 0; i < word.size();) {
+		const std::size_t end = character_end(word, i);
+		if (taken == width) {
 			pieces.push_back(piece);
 			piece.clear();
 			taken = 0;
 		}
-		piece += word[i];
-		if ((c & 0xc0) != 0x80)
-			taken++;
+		piece += word.substr(i, end - i);
+		taken++;
+		i = end;
 	}
 	pieces.push_back(piece);
 }
@@ -157,6 +153,24 @@ const Colours &colours()
 	return c;
 }
 
+std::size_t text_width()
+{
+	static const std::size_t width = [] {
+		winsize ws = {};
+		std::size_t n = 80;
+		if (ioctl(1, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0) {
+			n = ws.ws_col;
+		} else if (const char *c = std::getenv("COLUMNS"); c != nullptr && *c != '\0') {
+			char *end = nullptr;
+			const unsigned long given = std::strtoul(c, &end, 10);
+			if (*end == '\0' && given > 0)
+				n = given;
+		}
+		return std::clamp<std::size_t>(n, 60, 100);
+	}();
+	return width;
+}
+
 std::string sentence(std::string_view text)
 {
 	std::string indent;
@@ -164,7 +178,7 @@ std::string sentence(std::string_view text)
 		indent = " ";
 		text.remove_prefix(1);
 	}
-	const std::string folded = fold(text, 78 - indent.size());
+	const std::string folded = fold(text, text_width() - indent.size());
 	std::string out;
 	std::size_t start = 0;
 	while (start < folded.size()) {

@@ -20,23 +20,13 @@ inline const char *_(const char *text)
 // A text marked for the catalogue only: tables keep the English and
 // translate when they say it.
 #define N_(text) text
-
-// The folder this program was started from; "." where the kernel does not
-// say.
-std::string own_folder();
-
-// Chooses the reader's language and finds the catalogue; see i18n.cpp.
-void setup_language();
-// In a child about to run a command: the environment llamadas was started
-// with, whatever setup_language set for its own texts.
-void restore_environment();
+// Texts that differ by a count go through ngettext(one, many, count), which
+// gives each language as many forms as it has.
 
 using Values = std::initializer_list<std::pair<std::string_view, std::string>>;
 // text with each $name in values replaced by its value; a $name that values
 // does not hold stays as it is.
 std::string fill(std::string_view text, Values values);
-// text with each %d or %s replaced, in order, by the next of values.
-std::string fill_printf(std::string_view text, const std::vector<std::string> &values);
 
 // Columns that a UTF-8 text takes on a terminal: one per character, none
 // for a combining accent.
@@ -44,8 +34,14 @@ std::size_t columns(std::string_view text);
 // text padded with blanks to width columns (never cut).
 std::string pad(std::string_view text, std::size_t width);
 // text folded into lines of at most width columns at blanks; a word wider
-// than a line is cut. Each line ends with a newline.
+// than a line is cut, never between a letter and its accent. Each line ends
+// with a newline.
 std::string fold(std::string_view text, std::size_t width);
+
+// The columns llamadas writes in: the terminal's own width, else COLUMNS,
+// else 80; never fewer than 60, and never more than 100, past which lines
+// are hard to read.
+std::size_t text_width();
 
 // The escapes that colour a heading, a command as typed and the end of
 // either: empty unless standard output is a terminal.
@@ -54,8 +50,8 @@ struct Colours {
 };
 const Colours &colours();
 
-// A sentence, already translated and filled in, folded to 78 columns; one
-// that begins with a blank (in a picture) keeps the blank on every line.
+// A sentence, already translated and filled in, folded to text_width();
+// one that begins with a blank (in a picture) keeps the blank on every line.
 std::string sentence(std::string_view text);
 // The same on standard output.
 void say(std::string_view text);

@@ -12,23 +12,24 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 
-#include "calls.hpp"
-#include "learner.hpp"
+#include "files.hpp"
 #include "pictures.hpp"
+#include "process.hpp"
 #include "text.hpp"
+#include "tour.hpp"
+#include "trace.hpp"
 
 namespace
 {
 
 struct Tour {
 	const Tools &tools;
-	bool espera;
+	bool espera, keep;
 	std::string scratch;
-	std::string trace{}; // the last trace, squeezed, for the picture after it
+	std::vector<Call> trace{}; // the last trace, for the picture after it
 };
 
 enum class Do { heading, say, show, calls, act };
@@ -63,9 +64,19 @@ void show(Tour &t, const std::string &command, const char *unseen = nullptr)
 		say(fill(_("(status $status)"), {{"status", std::to_string(r.status)}}));
 }
 
+// The file a command's trace is kept in: its program's name, with .traza.
+std::string trace_file(const std::string &command)
+{
+	std::string program = command.substr(0, command.find(' '));
+	program = program.substr(program.rfind('/') + 1);
+	return program + ".traza";
+}
+
 // Traces a command and shows the calls its program made, cut to its own
-// part; the trace stays in t.trace for the picture that follows.
-void calls(Tour &t, const std::string &watch, const std::string &command, const char *options)
+// part; the trace stays in t.trace for the picture that follows, and in
+// the scratch folder.
+void calls(Tour &t, const std::string &watch, const std::string &command, const char *options,
+           const std::string &file)
 {
 	t.trace.clear();
 	if (!t.tools.untraceable.empty()) {
@@ -74,9 +85,9 @@ void calls(Tour &t, const std::string &watch, const std::string &command, const 
 		return;
 	}
 	const std::string opts = options == nullptr ? "" : std::string(options) + " ";
-	std::printf("%s$ strace -o traza %s%s >/dev/null%s\n", colours().cmd.c_str(), opts.c_str(),
-	            command.c_str(), colours().reset.c_str());
-	std::vector<std::string> argv = {"strace", "-o", "traza"};
+	std::printf("%s$ strace -o %s %s%s >/dev/null%s\n", colours().cmd.c_str(), file.c_str(),
+	            opts.c_str(), command.c_str(), colours().reset.c_str());
+	std::vector<std::string> argv = {"strace", "-o", file};
 	std::istringstream words(opts + command);
 	std::string word;
 	while (words >> word)
@@ -87,23 +98,28 @@ void calls(Tour &t, const std::string &watch, const std::string &command, const 
 	     .err = Sink::null,
 	     .no_leak_detection = true});
 	say(watch);
-	const std::string path = t.scratch + "/traza";
-	t.trace = squeeze(read_bytes(path));
-	unlink(path.c_str());
-	// xgettext:c-format
-	const std::vector<std::string> shown =
-	    elide(own_part(t.trace), _("... %d more calls like these, left out ..."));
-	if (shown.empty())
+	t.trace = read_trace(read_bytes(t.scratch + "/" + file));
+	const std::vector<Call> own = own_part(t.trace);
+	if (own.empty())
 		say(_("(strace recorded none of the program's own calls: it did not get as far as "
-		      "its "
-		      "first one.)"));
-	for (const std::string &line : shown)
+		      "its first one.)"));
+	for (const Shown &shown : elide(own)) {
+		const std::string line =
+		    shown.left_out == 0
+		        ? shown.call.line()
+		        : fill(ngettext("... $count more call like these, left out ...",
+		                        "... $count more calls like these, left out ...",
+		                        static_cast<unsigned long>(shown.left_out)),
+		               {{"count", std::to_string(shown.left_out)}});
 		std::printf("    %s\n", line.c_str());
+	}
 }
 
 void scratch_folder(Tour &t)
 {
-	say(fill(_("Scratch folder: $scratch (removed at the end)."), {{"scratch", t.scratch}}));
+	say(fill(t.keep ? _("Scratch folder: $scratch (kept at the end, with each run's trace).")
+	                : _("Scratch folder: $scratch (removed at the end)."),
+	         {{"scratch", t.scratch}}));
 }
 
 void byte_order(Tour &t)
@@ -131,7 +147,7 @@ void picture(const std::string &drawn)
 
 void graba_picture(Tour &t)
 {
-	picture(picture_array("datos", read_bytes(t.scratch + "/datos"), false, "",
+	picture(picture_array("datos", read_bytes(t.scratch + "/datos"), false, {},
 	                      host_little_endian(), glyphs()));
 }
 
@@ -157,7 +173,7 @@ void vigila_traced(Tour &t)
 	const bool traced = t.tools.untraceable.empty();
 	std::vector<std::string> writer = {"sh", "-c", "echo hola 1<>p2"};
 	if (traced)
-		writer.insert(writer.begin(), {"strace", "-o", "escritor", "-e",
+		writer.insert(writer.begin(), {"strace", "-o", "escritor.traza", "-e",
 		                               "trace=" + strace_names("open") + ",write"});
 	const Child child = start({.argv = writer,
 	                           .cwd = t.scratch,
@@ -169,11 +185,10 @@ void vigila_traced(Tour &t)
 	        "the one select (which the C library makes a pselect6 call on most machines) with "
 	        "descriptor count 1024, its read set and time-out, and after the = the count with "
 	        "the set it returned."),
-	      "vigila p1 p2", nullptr);
+	      "vigila p1 p2", nullptr, "vigila.traza");
 	finish(child);
-	const std::string path = t.scratch + "/escritor";
-	picture(picture_select(t.trace, true, squeeze(read_bytes(path)), glyphs()));
-	unlink(path.c_str());
+	picture(picture_select(t.trace, true, read_trace(read_bytes(t.scratch + "/escritor.traza")),
+	                       glyphs()));
 	if (t.espera) {
 		say(_("Now nobody writes, but the shell keeps both FIFOs open for writing, so "
 		      "neither "
@@ -201,18 +216,13 @@ void hole_picture(Tour &t)
 
 void inodos_picture(Tour &t)
 {
-	const Ran r = run({.argv = {t.tools.folder + "/inodos", "carpeta"},
-	                   .cwd = t.scratch,
-	                   .out = Sink::capture,
-	                   .err = Sink::null});
-	picture(picture_names("carpeta", r.out, glyphs()));
-}
-
-// ELF class, byte 4 of the header: 1 for 32-bit programs, 2 for 64-bit ones.
-int bits(const std::string &program)
-{
-	const std::string header = read_bytes(program).substr(0, 5);
-	return header.size() == 5 && header[4] == 1 ? 32 : 64;
+	// Kept, as the traces are, with what the picture is drawn from.
+	run({.argv = {t.tools.folder + "/inodos", "carpeta"},
+	     .cwd = t.scratch,
+	     .out = Sink::file,
+	     .err = Sink::null,
+	     .out_path = "inodos.salida"});
+	picture(picture_names("carpeta", read_bytes(t.scratch + "/inodos.salida"), glyphs()));
 }
 
 // escribe from both word sizes, where the other's build was given.
@@ -226,22 +236,21 @@ void word_sizes(Tour &t)
 	    "program reaches them through other calls: its long and its pointers are 32 bits wide, "
 	    "so a 64-bit file offset needs _llseek, and mmap2 takes its offset in pages."));
 	std::string first = t.tools.folder + "/escribe", second = t.tools.other + "/escribe";
-	if (bits(first) != 64)
+	if (word_size(first) == 32)
 		std::swap(first, second);
-	const std::string &how = t.tools.other_how;
-	const std::string why =
-	    how.find(": ") == std::string::npos ? "" : how.substr(how.find(": ") + 2);
+	const How &how = t.tools.other_how;
 	for (const std::string &program : {first, second}) {
-		const Values values = {{"size", std::to_string(bits(program))}, {"why", why}};
+		const Values values = {{"size", std::to_string(word_size(program))},
+		                       {"why", how.why}};
 		const bool other = program.rfind(t.tools.other + "/", 0) == 0;
-		if (other && how.rfind("none:", 0) == 0)
+		if (other && how.runs == Runs::not_at_all)
 			say(fill(_("The $size-bit build: this machine's kernel cannot run it "
 			           "($why), so its "
 			           "calls cannot be shown here; scripts/distcheck debian12-i386-vm "
 			           "shows them "
 			           "on a real 32-bit kernel (see README)."),
 			         values));
-		else if (other && how.rfind("emulated:", 0) == 0)
+		else if (other && how.runs == Runs::emulated)
 			say(fill(_("The $size-bit build: it runs here only under user-mode "
 			           "emulation, where "
 			           "strace traces the emulator, so its calls cannot be shown; "
@@ -251,7 +260,7 @@ void word_sizes(Tour &t)
 			         values));
 		else
 			calls(t, fill(_("The $size-bit build:"), values), program + " datos",
-			      nullptr);
+			      nullptr, "escribe-" + std::to_string(word_size(program)) + ".traza");
 	}
 }
 
@@ -378,16 +387,14 @@ const Step steps[] = {
 
 } // namespace
 
-int tour(const Tools &tools, bool espera)
+int tour(const Tools &tools, bool espera, bool keep)
 {
-	const char *tmp = std::getenv("TMPDIR");
-	std::string name =
-	    std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/llamadas-tour.XXXXXX";
-	if (mkdtemp(name.data()) == nullptr) {
+	const std::string name = scratch_folder("llamadas-tour");
+	if (name.empty()) {
 		complain(std::string("mkdtemp: ") + std::strerror(errno));
 		return 1;
 	}
-	Tour t{tools, espera, name};
+	Tour t{tools, espera, keep, name};
 	for (const Step &step : steps) {
 		if (stop_signal != 0)
 			break;
@@ -402,15 +409,16 @@ int tour(const Tools &tools, bool espera)
 			show(t, typed(step.command), step.options);
 			break;
 		case Do::calls:
-			calls(t, _(step.text), step.command, step.options);
+			calls(t, _(step.text), step.command, step.options,
+			      trace_file(step.command));
 			break;
 		case Do::act:
 			step.act(t);
 			break;
 		}
 	}
-	std::error_code ec;
-	std::filesystem::remove_all(t.scratch, ec);
+	if (!keep)
+		remove_folder(t.scratch);
 	if (stop_signal != 0)
 		stop_now();
 	std::printf("\n%s%s%s\n", colours().bold.c_str(), _("Done."), colours().reset.c_str());

@@ -12,8 +12,8 @@
 
 #include <gtest/gtest.h>
 
-#include "calls.hpp"
 #include "harness.hpp"
+#include "trace.hpp"
 
 namespace
 {
@@ -265,6 +265,29 @@ TEST_P(Writer, GivesTheSameBytesAsTheOtherWriter)
 	EXPECT_EQ(first, written_over(before));
 }
 
+// A write that a signal interrupts before it wrote anything is made again:
+// the stretch byte's, and graba's of an element.
+TEST_P(Writer, WritesAgainAfterAnInterruptedWrite)
+{
+	SKIP_UNLESS_TRACEABLE();
+	const std::string writer = GetParam();
+	for (const char *when : {"1", "6"}) {
+		if (writer == "escribe" && std::string(when) != "1")
+			continue; // its one write on the file is the stretch byte
+		SCOPED_TRACE(when);
+		Scratch s;
+		const std::string path = s / "datos";
+		const Result r = run(
+		    writer, {path},
+		    {.strace = {"-e", "trace=write", "-e",
+		                std::string("inject=write:error=EINTR:when=") + when, "-P", path}});
+		EXPECT_EQ(r.err, "");
+		EXPECT_EQ(r.status, 0);
+		EXPECT_EQ(matches(r.trace, "ERESTARTSYS|EINTR"), 1) << r.trace;
+		EXPECT_EQ(read_file(path), written_over(""));
+	}
+}
+
 INSTANTIATE_TEST_SUITE_P(Array, Writer, testing::Values("graba", "escribe"));
 
 TEST(Graba, WritesEachElementWithItsOwnCall)
@@ -359,9 +382,9 @@ TEST(Lee, ReadsWhatTheOtherBuildWrote)
 	const char *other = std::getenv("OTHER_TOOLS_DIR");
 	if (other == nullptr || *other == '\0')
 		GTEST_SKIP() << "OTHER_TOOLS_DIR names no other build";
-	if (const std::string how = how_it_runs(std::string(other) + "/graba");
-	    how.rfind("none: ", 0) == 0)
-		GTEST_SKIP() << "the other build cannot run here: " << how.substr(6);
+	if (const How how = how_it_runs(std::string(other) + "/graba");
+	    how.runs == Runs::not_at_all)
+		GTEST_SKIP() << "the other build cannot run here: " << how.why;
 	for (const char *writer : {"graba", "escribe"}) {
 		SCOPED_TRACE(writer);
 		Scratch s;

@@ -1,12 +1,8 @@
 // SPDX-License-Identifier: ISC
 #include "harness.hpp"
 
-#include "run.hpp"
-
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -20,6 +16,9 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "process.hpp"
+#include "trace.hpp"
+
 // LLAMADAS_TOOLS names the folder of the programs under test when it is not
 // this build's: /usr/bin, where the suite tests an installed package.
 std::string tool(const std::string &name)
@@ -28,6 +27,12 @@ std::string tool(const std::string &name)
 		return name;
 	const char *dir = std::getenv("LLAMADAS_TOOLS");
 	return std::string(dir != nullptr && *dir != '\0' ? dir : TOOLS_DIR) + "/" + name;
+}
+
+std::string data(const std::string &name)
+{
+	const std::string folder = std::filesystem::path(tool("llamadas")).parent_path();
+	return folder + "/../share/llamadas/" + name;
 }
 
 bool as_root()
@@ -81,82 +86,36 @@ Result run(const std::string &name, const std::vector<std::string> &args, const 
 		argv.push_back(tool(name));
 	}
 	argv.insert(argv.end(), args.begin(), args.end());
-	std::vector<char *> cargv;
-	for (auto &a : argv)
-		cargv.push_back(a.data());
-	cargv.push_back(nullptr);
-
-	int out[2], err[2];
-	check(pipe2(out, O_CLOEXEC) == 0 && pipe2(err, O_CLOEXEC) == 0, "pipe");
-	const pid_t pid = fork();
-	check(pid != -1, "fork");
-	if (pid == 0) {
-		const int null = open("/dev/null", O_RDONLY);
-		dup2(null, 0);
-		if (opt.stdout_path.empty())
-			dup2(out[1], 1);
-		else
-			dup2(open(opt.stdout_path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644), 1);
-		dup2(err[1], 2);
-		// Nothing inherited from the test runner: the program's first
-		// descriptor is 3.
-		close_range(3, ~0U, 0);
-		for (int fd : opt.closed)
-			close(fd);
-		if (!opt.strace.empty())
-			setenv("ASAN_OPTIONS", "detect_leaks=0", 1); // LeakSanitizer refuses ptrace
-		if (opt.fsize != RLIM_INFINITY) {
-			signal(SIGXFSZ, SIG_IGN);
-			const rlimit lim{opt.fsize, opt.fsize};
-			setrlimit(RLIMIT_FSIZE, &lim);
-		}
-		if (!opt.cwd.empty() && chdir(opt.cwd.c_str()) != 0)
-			_exit(126);
-		if (opt.in_child)
-			opt.in_child();
-		char *none[] = {nullptr};
-		execvp(cargv[0], opt.no_argv ? none : cargv.data());
-		_exit(127);
-	}
-	close(out[1]);
-	close(err[1]);
-
-	Result r;
-	pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
-	std::string *sink[2] = {&r.out, &r.err};
-	int open_pipes = 2;
-	while (open_pipes > 0) {
-		if (poll(fds, 2, -1) == -1 && errno != EINTR)
-			break;
-		for (int k = 0; k < 2; k++) {
-			if (fds[k].fd < 0 || fds[k].revents == 0)
-				continue;
-			char buf[65536];
-			const ssize_t n = read(fds[k].fd, buf, sizeof buf);
-			if (n > 0) {
-				sink[k]->append(buf, static_cast<size_t>(n));
-			} else {
-				close(fds[k].fd);
-				fds[k].fd = -1;
-				open_pipes--;
-			}
-		}
-	}
-	int ws = 0;
-	waitpid(pid, &ws, 0);
-	if (WIFEXITED(ws))
-		r.status = WEXITSTATUS(ws);
-	else
-		r.signal = WTERMSIG(ws);
+	const Ran ran = run(Spawn{.argv = argv,
+	                          .cwd = opt.cwd,
+	                          .out = opt.stdout_path.empty() ? Sink::capture : Sink::file,
+	                          .err = Sink::capture,
+	                          .out_path = opt.stdout_path,
+	                          .no_leak_detection = !opt.strace.empty(),
+	                          .empty_argv = opt.no_argv,
+	                          .in_child = [&opt] {
+		                          for (const int fd : opt.closed)
+			                          close(fd);
+		                          if (opt.fsize != RLIM_INFINITY) {
+			                          signal(SIGXFSZ, SIG_IGN);
+			                          const rlimit lim{opt.fsize, opt.fsize};
+			                          setrlimit(RLIMIT_FSIZE, &lim);
+		                          }
+		                          if (opt.in_child)
+			                          opt.in_child();
+	                          }});
+	Result r{.out = ran.out,
+	         .err = ran.err,
+	         .status = ran.signal != 0 ? -1 : ran.status,
+	         .signal = ran.signal};
 	if (!trace_path.empty()) {
-		r.trace =
-		    std::regex_replace(read_file(trace_path), std::regex(" +(= |\\?\n)"), " $1");
+		r.trace = squeeze(read_file(trace_path));
 		unlink(trace_path.c_str());
 	}
 	return r;
 }
 
-std::string how_it_runs(const std::string &program)
+How how_it_runs(const std::string &program)
 {
 	return how_program_runs(tool(program));
 }
@@ -169,8 +128,8 @@ const std::string &untraceable()
 			return std::string("strace is not installed");
 		if (r.status != 0)
 			return "strace cannot trace here: " + r.err.substr(0, r.err.find('\n'));
-		const std::string how = how_it_runs("hole");
-		return how.rfind("emulated: ", 0) == 0 ? how.substr(10) : std::string();
+		const How how = how_it_runs("hole");
+		return how.runs == Runs::emulated ? how.why : std::string();
 	}();
 	return why;
 }

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tools.hpp"
+
 struct Result {
 	std::string out{};
 	std::string err{};
@@ -34,12 +36,16 @@ struct Options {
 // names), or name itself when it is a path.
 std::string tool(const std::string &name);
 
-// Runs a program with its arguments (argument zero is the path of the program).
+// A file of llamadas's data, as the programs' llamadas finds it: the table
+// of calls, the recorded traces.
+std::string data(const std::string &name);
+
+// Runs a program with its arguments (argument zero is the path of the
+// program), through llamadas's own runner.
 Result run(const std::string &name, const std::vector<std::string> &args, const Options &opt = {});
 
-// How this machine runs a program, as scripts/how-it-runs says: "native",
-// "emulated: why" or "none: why".
-std::string how_it_runs(const std::string &program);
+// How this machine runs a program of this build, as llamadas finds it.
+How how_it_runs(const std::string &program);
 
 // Why strace cannot trace this build's programs here (not installed, ptrace
 // refused, as in a container without the capability, or the programs run

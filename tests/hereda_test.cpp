@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "calls.hpp"
 #include "harness.hpp"
+#include "trace.hpp"
 
 namespace
 {
@@ -20,29 +20,28 @@ struct Line {
 	std::string rest; // " Leyo N bytes <text>"
 };
 
-std::vector<Line> lines(const std::string &out)
+// The report lines, each of the form every line must have. Fatal where one
+// has not, so that nothing goes on to read what is not there.
+void lines(const std::string &out, std::vector<Line> &v)
 {
-	std::vector<Line> v;
 	const std::regex re("([1hp4]\\) El proceso )([0-9]+)( Leyo .*)");
 	std::istringstream in(out);
 	for (std::string l; std::getline(in, l);) {
 		std::smatch m;
-		EXPECT_TRUE(std::regex_match(l, m, re)) << l;
+		ASSERT_TRUE(std::regex_match(l, m, re)) << l;
 		v.push_back({m[1], std::stol(m[2]), m[3]});
 	}
-	return v;
 }
 
 // The four lines, with the order of the three after the fork checked and
 // then put back into the order of the labels: 1, h, p, 4.
-std::vector<Line> checked(const Result &r)
+void checked(const Result &r, std::vector<Line> &four)
 {
 	EXPECT_EQ(r.err, "");
 	EXPECT_EQ(r.status, 0);
-	std::vector<Line> v = lines(r.out);
-	EXPECT_EQ(v.size(), 4u) << r.out;
-	if (v.size() != 4)
-		return {};
+	std::vector<Line> v;
+	ASSERT_NO_FATAL_FAILURE(lines(r.out, v));
+	ASSERT_EQ(v.size(), 4u) << r.out;
 	EXPECT_EQ(v[0].label, "1) El proceso ");
 	const long parent = v[0].pid;
 	std::vector<Line> after(v.begin() + 1, v.end());
@@ -51,12 +50,13 @@ std::vector<Line> checked(const Result &r)
 			return l.label == label;
 		});
 	};
+	for (const char *label : {"h) El proceso ", "p) El proceso ", "4) El proceso "})
+		ASSERT_NE(at(label), after.end()) << "no line " << label << "\n" << r.out;
 	EXPECT_LT(at("p) El proceso "), at("4) El proceso "));
-	EXPECT_NE(at("h) El proceso "), after.end());
 	EXPECT_NE(at("h) El proceso ")->pid, parent);
 	EXPECT_EQ(at("p) El proceso ")->pid, parent);
 	EXPECT_EQ(at("4) El proceso ")->pid, parent);
-	return {v[0], *at("h) El proceso "), *at("p) El proceso "), *at("4) El proceso ")};
+	four = {v[0], *at("h) El proceso "), *at("p) El proceso "), *at("4) El proceso ")};
 }
 
 std::string piece(const std::string &text)
@@ -70,8 +70,8 @@ TEST(Hereda, TheLaterReadsShareTheRestOfTheFile)
 	write_file(s / "f", "abcdefghijkl");
 	// Whoever reads first, every piece is read exactly once.
 	for (int round = 0; round < 20; round++) {
-		const std::vector<Line> v = checked(run("hereda", {s / "f"}));
-		ASSERT_EQ(v.size(), 4u);
+		std::vector<Line> v;
+		ASSERT_NO_FATAL_FAILURE(checked(run("hereda", {s / "f"}), v));
 		EXPECT_EQ(v[0].rest, piece("abc"));
 		std::vector<std::string> rest = {v[1].rest, v[2].rest, v[3].rest};
 		std::sort(rest.begin(), rest.end());
@@ -104,8 +104,8 @@ TEST(Hereda, ShortFilesAndZeroBytes)
 		SCOPED_TRACE(c.what);
 		Scratch s;
 		write_file(s / "f", c.content);
-		const std::vector<Line> v = checked(run("hereda", {s / "f"}));
-		ASSERT_EQ(v.size(), 4u);
+		std::vector<Line> v;
+		ASSERT_NO_FATAL_FAILURE(checked(run("hereda", {s / "f"}), v));
 		EXPECT_EQ(v[0].rest, c.first);
 		std::vector<std::string> rest = {v[1].rest, v[2].rest, v[3].rest};
 		std::sort(rest.begin(), rest.end());
@@ -116,8 +116,8 @@ TEST(Hereda, ShortFilesAndZeroBytes)
 TEST(Hereda, FailedReadsShowMinusOne)
 {
 	Scratch s;
-	const std::vector<Line> v = checked(run("hereda", {s.dir}));
-	ASSERT_EQ(v.size(), 4u);
+	std::vector<Line> v;
+	ASSERT_NO_FATAL_FAILURE(checked(run("hereda", {s.dir}), v));
 	for (const Line &l : v)
 		EXPECT_EQ(l.rest, " Leyo -1 bytes <>");
 }
@@ -130,9 +130,14 @@ TEST(Hereda, FirstLineOnceOnAFileToo)
 	EXPECT_EQ(r.status, 0);
 	// The child may still be writing when the parent ends; wait for its line,
 	// for up to a minute on a slow machine.
-	for (int i = 0; i < 60000 && lines(read_file(s / "out")).size() < 4; i++)
+	auto count = [&] {
+		const std::string out = read_file(s / "out");
+		return std::count(out.begin(), out.end(), '\n');
+	};
+	for (int i = 0; i < 60000 && count() < 4; i++)
 		usleep(1000);
-	checked({read_file(s / "out"), "", 0, 0});
+	std::vector<Line> v;
+	checked({read_file(s / "out"), "", 0, 0}, v);
 }
 
 TEST(Hereda, ReportsAFileItCannotOpenAndAFailedFork)
@@ -154,7 +159,8 @@ TEST(Hereda, ReportsAFileItCannotOpenAndAFailedFork)
 	const Result r = run("hereda", {s / "f"},
 	                     {.strace = {"-e", "trace=" + strace_names("fork"), "-e",
 	                                 "inject=" + strace_names("fork") + ":error=EAGAIN"}});
-	const std::vector<Line> v = lines(r.out);
+	std::vector<Line> v;
+	ASSERT_NO_FATAL_FAILURE(lines(r.out, v));
 	ASSERT_EQ(v.size(), 1u) << r.out;
 	EXPECT_EQ(v[0].rest, piece("abc"));
 	EXPECT_EQ(r.err, "fork: Resource temporarily unavailable\n");

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "calls.hpp"
 #include "harness.hpp"
+#include "trace.hpp"
 
 namespace
 {

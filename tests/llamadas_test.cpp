@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: ISC
-// llamadas: the cut and the one name table on traces kept from real runs,
-// the pictures against the runs they were drawn from, the quiz's keys on
-// fixed seeds, what it refuses, and how a stopped run ends. The live tour
-// is tour_test.sh.
+// llamadas: the cut and the one name table on the traces recorded on each
+// machine and on this one's tour, the pictures against the runs they were
+// drawn from, the quiz's keys on fixed seeds, what it refuses, and how a
+// stopped run ends. The tour in Spanish and in a terminal is tour_test.sh.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -13,11 +14,13 @@
 #include <regex>
 #include <set>
 
-#include "calls.hpp"
+#include "expected.hpp"
 #include "harness.hpp"
 #include "pictures.hpp"
-#include "quiz.hpp"
+#include "questions.hpp"
 #include "text.hpp"
+#include "tools.hpp"
+#include "trace.hpp"
 
 namespace
 {
@@ -30,7 +33,8 @@ std::string joined(const std::vector<std::string> &v)
 	return s;
 }
 
-// One machine's recorded runs (tests/traces/MACHINE, see record there).
+// One machine's runs as the tour left them: a recording (data/traces,
+// made by scripts/record-traces) or the tour's own scratch folder, kept.
 struct Recorded {
 	std::string dir;
 	bool little_endian;
@@ -38,16 +42,24 @@ struct Recorded {
 	{
 		return read_file(dir + "/" + name);
 	}
-	std::string trace(const std::string &program) const
+	std::vector<Call> calls(const std::string &program) const
 	{
-		return squeeze(file(program + ".trace"));
+		return read_trace(file(program + ".traza"));
+	}
+	// The blocks the hole's file takes where it was made: a copy loses them.
+	long long blocks() const
+	{
+		struct stat st = {};
+		if (stat((dir + "/hueco.blocks").c_str(), &st) == 0)
+			return std::stoll(file("hueco.blocks"));
+		return stat((dir + "/hueco").c_str(), &st) == 0 ? st.st_blocks : -1;
 	}
 };
 
 std::vector<Recorded> machines()
 {
 	std::vector<Recorded> v;
-	for (const auto &entry : std::filesystem::directory_iterator(TRACES_DIR)) {
+	for (const auto &entry : std::filesystem::directory_iterator(data("traces"))) {
 		if (!entry.is_directory())
 			continue;
 		const std::string dir = entry.path().string();
@@ -57,58 +69,33 @@ std::vector<Recorded> machines()
 	return v;
 }
 
-// A run's section of tests/calls.txt for one byte order: the lines every
-// C library makes, and those marked "? " that only some make.
-struct Section {
-	std::vector<std::string> want;
-	std::set<std::string> optional;
-};
-
-Section section(const std::string &run, bool little_endian)
-{
-	Section s;
-	bool in = false;
-	for (std::string line : lines_of(read_file(CALLS_TXT))) {
-		if (line.rfind("== ", 0) == 0) {
-			in = line == "== " + run;
-			continue;
-		}
-		if (!in)
-			continue;
-		if (line.rfind(little_endian ? "be " : "le ", 0) == 0)
-			continue;
-		if (line.rfind(little_endian ? "le " : "be ", 0) == 0)
-			line = line.substr(3);
-		if (line.rfind("? ", 0) == 0)
-			s.optional.insert(line.substr(2));
-		else
-			s.want.push_back(line);
-	}
-	return s;
-}
-
 const char *const runs[][2] = {
     {"graba", "graba datos"},     {"lee", "lee datos"},        {"escribe", "escribe datos"},
     {"vigila", "vigila p1 p2"},   {"hereda", "hereda letras"}, {"hole", "hole hueco"},
     {"inodos", "inodos carpeta"},
 };
 
-TEST(Traces, CutAndNamedAsTheTable)
+// A run's calls against its section of the table, as the tour shows them.
+void same_as_the_table(const Recorded &m)
 {
-	for (const Recorded &m : machines()) {
-		for (const auto &[program, run] : runs) {
-			SCOPED_TRACE(m.dir + ": " + program);
-			const Section s = section(run, m.little_endian);
-			ASSERT_FALSE(s.want.empty());
-			std::vector<std::string> got;
-			for (const std::string &line :
-			     normalise(elide(own_part(m.trace(program)),
-			                     "... %d more calls like these, left out ...")))
-				if (s.optional.count(line) == 0)
-					got.push_back(line);
-			EXPECT_EQ(joined(got), joined(s.want));
-		}
+	const std::string table = read_file(data("calls.txt"));
+	for (const auto &[program, run] : runs) {
+		SCOPED_TRACE(m.dir + ": " + program);
+		const Section s = section(table, run, m.little_endian);
+		ASSERT_FALSE(s.want.empty());
+		std::vector<std::string> got;
+		for (const std::string &line : table_form(m.calls(program)))
+			if (s.optional.count(line) == 0)
+				got.push_back(line);
+		EXPECT_EQ(joined(got), joined(s.want));
+		EXPECT_TRUE(differences(s, table_form(m.calls(program))).empty());
 	}
+}
+
+TEST(Traces, EachMachinesCallsAreTheTables)
+{
+	for (const Recorded &m : machines())
+		same_as_the_table(m);
 }
 
 // What a trace line returned, found apart from the library's own reading.
@@ -141,7 +128,7 @@ const Glyphs &g = ascii_glyphs;
 const PictureCase picture_cases[] = {
     {"graba's file",
      [](const Recorded &m) {
-	     return picture_array("datos", m.file("datos"), false, "", m.little_endian, g);
+	     return picture_array("datos", m.file("datos"), false, {}, m.little_endian, g);
      },
      [](const Recorded &) {
 	     return std::vector<std::string>{"^ 0 +400 +1024 +1025$",
@@ -149,49 +136,52 @@ const PictureCase picture_cases[] = {
      }},
     {"lee's window",
      [](const Recorded &m) {
-	     return picture_window("datos", 1025, m.trace("lee"), g);
+	     return picture_window("datos", 1025, m.calls("lee"), g);
      },
      [](const Recorded &m) {
 	     return std::vector<std::string>{
 	         "^datos, 1025 bytes, mapped PROT_READ at " +
-	         result_of(m.trace("lee"), "mmap2?\\(NULL, 1024, PROT_READ") + "$"};
+	         result_of(squeeze(m.file("lee.traza")), "mmap2?\\(NULL, 1024, PROT_READ") + "$"};
      }},
     {"escribe's window",
      [](const Recorded &m) {
-	     return picture_array("datos", m.file("datos"), true, m.trace("escribe"),
+	     return picture_array("datos", m.file("datos"), true, m.calls("escribe"),
 	                          m.little_endian, g);
      },
      [](const Recorded &m) {
-	     return std::vector<std::string>{
-	         "shared at " + result_of(m.trace("escribe"), "mmap2?\\(NULL, 1024, PROT_WRITE") +
-	             ":$",
-	         "^ Write calls on the file: 1, the stretch"};
+	     return std::vector<std::string>{"shared at " +
+	                                         result_of(squeeze(m.file("escribe.traza")),
+	                                                   "mmap2?\\(NULL, 1024, PROT_WRITE") +
+	                                         ":$",
+	                                     "^ Write calls on the file: 1, the stretch"};
      }},
     {"vigila's select",
      [](const Recorded &m) {
-	     return picture_select(m.trace("vigila"), true, squeeze(m.file("vigila-writer.trace")),
-	                           g);
+	     return picture_select(m.calls("vigila"), true, m.calls("escritor"), g);
      },
      [](const Recorded &m) {
 	     return std::vector<std::string>{
 	         "^ p1 +fd 3 +-> not ready$", "^ p2 +fd 4 +-> ready$",
 	         "^ +\\(a writer wrote 5 bytes into it\\)$",
 	         "^ select returned ret=" +
-	             result_of(m.trace("vigila"), "(_new|p)?select[0-9_a-z]*\\(") + ":"};
+	             result_of(squeeze(m.file("vigila.traza")), "(_new|p)?select[0-9_a-z]*\\(") +
+	             ":"};
      }},
     {"hereda's reads",
      [](const Recorded &m) {
-	     return picture_reads("letras", 12, m.trace("hereda"), g);
+	     return picture_reads("letras", 12, m.calls("hereda"), g);
      },
      [](const Recorded &m) {
-	     // The readers in the order the trace shows their reads end, in the
-	     // program's own part: a shared program's loader reads too.
+	     // The readers in the order the trace shows their reads end, from
+	     // the first poll on: a shared program's loader reads too.
 	     std::vector<std::string> v;
-	     const std::regex read("^([0-9]+) (read\\(3, |<\\.\\.\\. read resumed>)\"");
+	     const std::regex read("^([0-9]+) +(read\\(3, |<\\.\\.\\. read resumed>)\"");
+	     bool own = false;
 	     int n = 0;
-	     for (const std::string &line : own_part(m.trace("hereda"))) {
+	     for (const std::string &line : lines_of(m.file("hereda.traza"))) {
+		     own = own || line.find("poll([") != std::string::npos;
 		     std::smatch s;
-		     if (std::regex_search(line, s, read))
+		     if (own && std::regex_search(line, s, read))
 			     v.push_back("^ " + std::to_string(++n) + ": [a-z]+ \\(" + s.str(1) +
 			                 "\\) read 3 bytes");
 	     }
@@ -200,28 +190,27 @@ const PictureCase picture_cases[] = {
      }},
     {"hole's file",
      [](const Recorded &m) {
-	     return picture_hole("hueco", m.file("hueco"), std::stoll(m.file("hueco.blocks")), g);
+	     return picture_hole("hueco", m.file("hueco"), m.blocks(), g);
      },
      [](const Recorded &m) {
 	     // The offset sought, not what the call returned: _llseek returns
 	     // 0 and leaves the offset in its third argument.
 	     std::smatch s;
-	     const std::string trace = m.trace("hole");
+	     const std::string trace = m.file("hole.traza");
 	     std::regex_search(trace, s, std::regex("(_ll|l)seek\\(3, ([0-9]+),"));
 	     const std::string seek = s.str(2);
 	     return std::vector<std::string>{
 	         "^ 0 +10 +" + seek + " +50$",
 	         "^ \\| abcdefghij \\| zeros: the hole +\\| ABCDEFGHIJ \\|$",
-	         "^hueco, 50 bytes: data and a hole; " + lines_of(m.file("hueco.blocks"))[0] +
-	             " blocks"};
+	         "^hueco, 50 bytes: data and a hole; " + std::to_string(m.blocks()) + " blocks"};
      }},
     {"inodos's names",
      [](const Recorded &m) {
-	     return picture_names("carpeta", m.file("inodos.out"), g);
+	     return picture_names("carpeta", m.file("inodos.salida"), g);
      },
      [](const Recorded &m) {
 	     std::smatch s;
-	     const std::string out = m.file("inodos.out");
+	     const std::string out = m.file("inodos.salida");
 	     std::regex_search(out, s, std::regex("i-node ([0-9]+), uno\n"));
 	     return std::vector<std::string>{"^ (uno|enlace) +-\\+-> i-node " + s.str(1) +
 	                                         " +\\(2 names, one inode\\)$",
@@ -229,18 +218,27 @@ const PictureCase picture_cases[] = {
      }},
 };
 
-TEST(Pictures, DrawnFromTheirRun)
+// Each picture against the run that drew it; what the tour printed, where
+// given, shows each as drawn.
+void drawn_from_their_run(const Recorded &m, const std::string &printed = "")
 {
-	for (const Recorded &m : machines()) {
-		for (const PictureCase &c : picture_cases) {
-			SCOPED_TRACE(m.dir + ": " + c.what);
-			const std::string drawn = c.draw(m);
-			for (const std::string &line : c.expect(m))
-				EXPECT_EQ(lines_matching(drawn, line), 1) << line << "\n" << drawn;
-			for (const std::string &line : lines_of(drawn))
-				EXPECT_LE(columns(line), 78u) << line;
+	for (const PictureCase &c : picture_cases) {
+		SCOPED_TRACE(m.dir + ": " + c.what);
+		const std::string drawn = c.draw(m);
+		for (const std::string &line : c.expect(m))
+			EXPECT_EQ(lines_matching(drawn, line), 1) << line << "\n" << drawn;
+		for (const std::string &line : lines_of(drawn))
+			EXPECT_LE(columns(line), text_width()) << line;
+		if (!printed.empty()) {
+			EXPECT_NE(printed.find(drawn), std::string::npos) << drawn;
 		}
 	}
+}
+
+TEST(Pictures, DrawnFromTheirRun)
+{
+	for (const Recorded &m : machines())
+		drawn_from_their_run(m);
 }
 
 // Each line of a box, top to bottom, takes the same columns, accents or not.
@@ -262,6 +260,97 @@ TEST(Pictures, AccentedLabelsLineUp)
 		          columns(n[2]))
 		    << names;
 	}
+}
+
+// What the tour printed through a pipe, under the C locale: every program's
+// step, plain ASCII with no colour, one command failing on purpose, no
+// line of its own past the width nor ending in a blank.
+void reads_as_a_tour(const std::string &out)
+{
+	for (const char *expect :
+	     {"== graba", "Escrito el arreglo al file datos", "== lee", "a[99]=10099, ",
+	      "== escribe", "same bytes as graba", "== vigila", "Hay datos ret=1 en p2",
+	      "Hay datos ret=1 en p1", "== hereda", "Leyo 3 bytes <jkl>", "== hole",
+	      "hueco: 50 bytes", "== inodos", ", dos tres", "Done."})
+		EXPECT_NE(out.find(expect), std::string::npos) << expect;
+	// lee on a file too short to hold the array.
+	EXPECT_EQ(lines_matching(out, "^\\(status "), 1) << out;
+	EXPECT_EQ(out.find('\033'), std::string::npos) << "colour through a pipe";
+	for (const std::string &line : lines_of(out)) {
+		EXPECT_TRUE(std::all_of(line.begin(), line.end(),
+		                        [](char c) {
+			                        return c >= ' ' && c <= '~';
+		                        }))
+		    << "not ASCII under LC_ALL=C: " << line;
+		// lee's lines, commands as typed and calls are not the tour's own.
+		if (line.rfind("a[", 0) == 0 || line.rfind("$ ", 0) == 0 ||
+		    line.rfind("    ", 0) == 0)
+			continue;
+		EXPECT_LE(line.size(), 80u) << line;
+		EXPECT_FALSE(line.ends_with(" ")) << line;
+	}
+}
+
+// The tour on this machine, its scratch folder kept: the calls it showed
+// are those of the table, and the pictures it drew those of its runs.
+TEST(Tour, ShowsTheTablesCallsAndDrawsItsRuns)
+{
+	Scratch tmp;
+	const char *other = std::getenv("OTHER_TOOLS_DIR");
+	std::vector<std::string> args = {"tour", "--keep"};
+	if (other != nullptr && *other != '\0')
+		args.insert(args.end(), {"--other-tools", other});
+	const Result r = run("llamadas", args, {.in_child = [&] {
+		                     setenv("TMPDIR", tmp.dir.c_str(), 1);
+		                     setenv("LC_ALL", "C", 1);
+	                     }});
+	ASSERT_EQ(r.status, 0) << r.out << r.err;
+	reads_as_a_tour(r.out);
+	std::string kept;
+	for (const auto &entry : std::filesystem::directory_iterator(tmp.dir))
+		kept = entry.path().string();
+	ASSERT_NE(r.out.find("Scratch folder: " + kept + " (kept"), std::string::npos) << r.out;
+	if (!untraceable().empty()) {
+		EXPECT_EQ(lines_matching(r.out, "^\\(The calls are not shown: "),
+		          7 + (other != nullptr && *other != '\0' ? 1 : 0));
+		GTEST_SKIP() << "the tour's runs are not traced: " << untraceable();
+	}
+	const Recorded live{kept, host_little_endian()};
+	for (const auto &[program, command] : runs) {
+		std::string shown;
+		for (const Shown &s : elide(own_part(live.calls(program))))
+			if (s.left_out == 0)
+				shown += "    " + s.call.line() + "\n";
+		EXPECT_NE(r.out.find(shown.substr(0, shown.find('\n') + 1)), std::string::npos)
+		    << program << "\n"
+		    << r.out;
+	}
+	drawn_from_their_run(live, r.out);
+#ifdef SANITIZED
+	GTEST_SKIP() << "the calls are not compared with the table: the sanitizer runtime makes "
+	                "calls of its own";
+#else
+	same_as_the_table(live);
+	// Both word sizes make the table's calls, under the names each has.
+	if (other != nullptr && *other != '\0' &&
+	    how_it_runs(std::string(other) + "/escribe").runs == Runs::natively) {
+		const Section s = section(read_file(data("calls.txt")), "escribe datos", true);
+		for (const char *size : {"32", "64"}) {
+			SCOPED_TRACE(size);
+			const std::vector<Call> calls = live.calls(std::string("escribe-") + size);
+			EXPECT_TRUE(differences(s, table_form(calls)).empty());
+			const bool narrow = size == std::string("32");
+			for (const Call &c : own_part(calls)) {
+				if (c.is("lseek")) {
+					EXPECT_EQ(c.name, narrow ? "_llseek" : "lseek");
+				}
+				if (c.is("mmap")) {
+					EXPECT_EQ(c.name, narrow ? "mmap2" : "mmap");
+				}
+			}
+		}
+	}
+#endif
 }
 
 // Seeds chosen so that between them the quiz asks all fourteen kinds and
@@ -355,7 +444,7 @@ TEST(Refusals, OneLineAndAStatus)
 	// signal once given an operand.
 	mkdir((s / "mute").c_str(), 0755);
 	mkdir((s / "dies").c_str(), 0755);
-	for (const char *p : {"graba", "lee", "escribe", "vigila", "hereda", "hole", "inodos"}) {
+	for (const char *p : programs()) {
 		write_file(s / (std::string("mute/") + p), "#!/bin/sh\n", 0755);
 		ASSERT_EQ(symlink(tool(p).c_str(), (s / (std::string("dies/") + p)).c_str()), 0);
 	}
@@ -371,12 +460,12 @@ TEST(Refusals, OneLineAndAStatus)
 	     {"quiz", "--seed", "7x"},
 	     nullptr,
 	     2,
-	     "llamadas: the seed is a number: 7x\n"},
+	     "llamadas: the seed must be a number: 7x\n"},
 	    {"a seed too large",
 	     {"quiz", "--seed", "99999999999999999999"},
 	     nullptr,
 	     2,
-	     "llamadas: the seed is at most 8358173644: 99999999999999999999\n"},
+	     "llamadas: the seed must be at most 8358173644: 99999999999999999999\n"},
 	    {"no programs",
 	     {"tour", "--tools", s / "nowhere"},
 	     nullptr,

@@ -49,6 +49,13 @@ works "$scratch/dest"
 # The companion and its catalogue, beside the programs.
 [ -x "$scratch/dest/usr/bin/llamadas" ] || fail "install: no bin/llamadas"
 [ -f "$scratch/dest/usr/share/locale/es/LC_MESSAGES/llamadas.mo" ] || fail "install: no llamadas.mo"
+# Its data, real files where the build tree has links: the table of calls
+# and each machine's recorded runs.
+for data in calls.txt traces/x86_64/made-by traces/i686/hereda.traza; do
+	if [ ! -f "$scratch/dest/usr/share/llamadas/$data" ] || [ -L "$scratch/dest/usr/share/llamadas/$data" ]; then
+		fail "install: no share/llamadas/$data"
+	fi
+done
 
 # hardening-check, where installed, passes on the installed programs. The
 # control-flow marks (and arm64's branch protection, which newer versions

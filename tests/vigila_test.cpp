@@ -12,8 +12,8 @@
 
 #include <gtest/gtest.h>
 
-#include "calls.hpp"
 #include "harness.hpp"
+#include "trace.hpp"
 
 namespace
 {

@@ -6,49 +6,47 @@
 // which glibc ignores there. Both get C.UTF-8 for this process's texts,
 // with LANGUAGE naming the language. The programs that llamadas runs get
 // the environment it was started with, untouched.
+#include "language.hpp"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 
-#include "run.hpp"
-
+#include "files.hpp"
 #include "text.hpp"
 
 #ifndef LOCALEDIR
 #define LOCALEDIR "/usr/share/locale"
 #endif
 
-static std::string env(const char *name)
+namespace
+{
+
+std::string env(const char *name)
 {
 	const char *value = std::getenv(name);
 	return value == nullptr ? std::string() : std::string(value);
 }
 
-static bool is_c(const std::string &name)
+Variable as_it_is(const char *name)
 {
-	return name.empty() || name == "C" || name == "POSIX" || name.rfind("C.", 0) == 0;
+	const char *value = std::getenv(name);
+	return {name, value == nullptr ? std::nullopt : std::optional<std::string>(value)};
 }
 
-std::string own_folder()
+bool is_c(const std::string &name)
 {
-	char path[4096];
-	const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-	if (n <= 0)
-		return ".";
-	path[n] = '\0';
-	const std::string exe(path);
-	return exe.substr(0, exe.rfind('/'));
+	return name.empty() || name == "C" || name == "POSIX" || name.rfind("C.", 0) == 0;
 }
 
 // The catalogues beside the program: ../share/locale from bin/, which is
 // also where the build tree keeps its own copy; else where it was to be
 // installed.
-static std::string catalogue_folder()
+std::string catalogue_folder()
 {
 	std::string beside = own_folder() + "/../share/locale";
 	struct stat st = {};
@@ -57,33 +55,16 @@ static std::string catalogue_folder()
 	return LOCALEDIR;
 }
 
-static std::string saved_language, saved_locpath;
-static bool had_language = false, had_locpath = false;
-
-void restore_environment()
-{
-	if (had_language)
-		setenv("LANGUAGE", saved_language.c_str(), 1);
-	else
-		unsetenv("LANGUAGE");
-	if (had_locpath)
-		setenv("LOCPATH", saved_locpath.c_str(), 1);
-	else
-		unsetenv("LOCPATH");
-}
-
 // Where C.UTF-8 counts as C too (glibc 2.41) and no locale of the language
 // was generated: a locale of the language's name for this process alone,
 // in a scratch folder removed as soon as it is loaded. gettext goes by the
 // locale's name, so C.UTF-8's own data under that name is enough, and every
 // system has it; where it cannot be found, one is made with localedef
 // (Debian's locales package).
-static void private_locale(const std::string &lang, const std::string &name)
+void private_locale(const std::string &lang, const std::string &name)
 {
-	const char *tmp = std::getenv("TMPDIR");
-	std::string dir =
-	    std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/llamadas-locale.XXXXXX";
-	if (mkdtemp(dir.data()) == nullptr)
+	const std::string dir = scratch_folder("llamadas-locale");
+	if (dir.empty())
 		return;
 	const std::string made = dir + "/" + name;
 	bool ready = false;
@@ -104,16 +85,14 @@ static void private_locale(const std::string &lang, const std::string &name)
 		if (std::setlocale(LC_ALL, name.c_str()) == nullptr)
 			std::setlocale(LC_ALL, "C.UTF-8");
 	}
-	std::error_code ec;
-	std::filesystem::remove_all(dir, ec);
+	remove_folder(dir);
 }
 
-void setup_language()
+} // namespace
+
+std::vector<Variable> setup_language()
 {
-	had_language = std::getenv("LANGUAGE") != nullptr;
-	saved_language = env("LANGUAGE");
-	had_locpath = std::getenv("LOCPATH") != nullptr;
-	saved_locpath = env("LOCPATH");
+	std::vector<Variable> as_started = {as_it_is("LANGUAGE"), as_it_is("LOCPATH")};
 	const bool generated = std::setlocale(LC_ALL, "") != nullptr;
 	std::string locale = env("LC_ALL");
 	if (locale.empty())
@@ -154,4 +133,5 @@ void setup_language()
 	}
 	bindtextdomain("llamadas", catalogue_folder().c_str());
 	textdomain("llamadas");
+	return as_started;
 }

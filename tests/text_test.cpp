@@ -1,0 +1,61 @@
+// SPDX-License-Identifier: ISC
+// What llamadas says, as text: placeholders filled in, columns counted as a
+// terminal shows them, lines folded without cutting a letter from its
+// accent, and every message a translator may reorder.
+#include <regex>
+
+#include "harness.hpp"
+#include "text.hpp"
+
+namespace
+{
+
+// é written as e and a combining acute accent, U+0301.
+const std::string e_acute = "e\xcc\x81";
+
+TEST(Text, ColumnsAndFolding)
+{
+	struct Case {
+		const char *what;
+		std::string text;
+		std::size_t width;
+		std::string folded;
+	};
+	const std::string word = e_acute + "ab" + e_acute + "cd" + e_acute + "f"; // 8 columns
+	const Case cases[] = {
+	    {"at blanks", "uno dos tres", 7, "uno dos\ntres\n"},
+	    {"a word as wide as the line", "abcde fg", 5, "abcde\nfg\n"},
+	    {"a word wider than the line", "abcdefgh", 5, "abcde\nfgh\n"},
+	    {"accents that take no column", "ca" + e_acute + " de" + e_acute + "s", 8,
+	     "ca" + e_acute + " de" + e_acute + "s\n"},
+	    {"an accent never cut from its letter", word, 5,
+	     e_acute + "ab" + e_acute + "c\nd" + e_acute + "f\n"},
+	    {"paragraphs kept", "uno\n\ndos", 10, "uno\n\ndos\n"},
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		EXPECT_EQ(fold(c.text, c.width), c.folded);
+		for (const std::string &line : lines_of(fold(c.text, c.width)))
+			EXPECT_LE(columns(line), c.width) << line;
+	}
+	EXPECT_EQ(columns(word), 8u);
+	EXPECT_EQ(columns("┌─┐ señal"), 9u);
+	EXPECT_EQ(pad("sí", 4), "sí  ");
+}
+
+TEST(Text, PlaceholdersInAnyOrder)
+{
+	EXPECT_EQ(fill("$b, then $a", {{"a", "1"}, {"b", "2"}}), "2, then 1");
+	EXPECT_EQ(fill("$a$a $missing $", {{"a", "x"}}), "xx $missing $");
+	EXPECT_EQ(fill("$long and $lo", {{"lo", "1"}, {"long", "2"}}), "2 and 1");
+}
+
+// A translator may put a message's values in any order, so no message is a
+// printf format: each names its values ($name).
+TEST(Text, NoMessageIsAPrintfFormat)
+{
+	const std::string pot = read_file(std::string(SOURCE_DIR) + "/po/llamadas.pot");
+	EXPECT_EQ(pot.find("c-format"), std::string::npos);
+}
+
+} // namespace
