@@ -2,6 +2,7 @@
 // llamadas: the learner's companion to the seven programs. Its subcommands
 // are a table; each checks its options, then the folder of programs it
 // runs, before anything runs.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -24,6 +25,7 @@ struct Options {
 	Tools tools{};
 	bool espera = false, keep = false, key = false, seeded = false;
 	unsigned long long seed = 0;
+	std::vector<std::string> operands{}; // what follows the options: the tour's programs
 };
 
 // An option of a subcommand: takes the value after it where value is set,
@@ -83,7 +85,7 @@ int take_seed(Options &o, const char *value)
 
 int run_tour(Options &o)
 {
-	return tour(o.tools, o.espera, o.keep);
+	return tour(o.tools, o.espera, o.keep, o.operands);
 }
 
 int run_quiz(Options &o)
@@ -102,30 +104,75 @@ struct Command {
 	const char *usage; // translated where it is said
 	std::vector<Option> options;
 	int (*run)(Options &);
+	bool operands = false; // takes words that are no option, after the options
+	bool checks_tools = true;
 };
+
+int run_help(Options &);
 
 const Command commands[] = {
     {"tour",
-     N_("usage: llamadas tour [--espera] [--keep] [--tools DIR] [--other-tools DIR]"),
+     N_("usage: llamadas tour [--espera] [--keep] [--tools DIR] [--other-tools DIR] "
+        "[PROGRAM...]"),
      {{"--espera", false, take_espera},
       {"--keep", false, take_keep},
       {"--tools", true, take_tools},
       {"--other-tools", true, take_other_tools}},
-     run_tour},
+     run_tour,
+     true},
     {"quiz",
      N_("usage: llamadas quiz [--seed N] [--answers] [--tools DIR]"),
      {{"--seed", true, take_seed},
       {"--answers", false, take_answers},
       {"--tools", true, take_tools}},
      run_quiz},
+    {"help", N_("usage: llamadas help"), {}, run_help, false, false},
 };
 
-const char *const overall_usage = N_("usage: llamadas tour|quiz [OPTION...] (see man llamadas)");
-
-int usage(const char *line)
+// The subcommands' names, as the usage line gives them: tour|quiz|help.
+std::string command_names()
 {
-	std::fprintf(stderr, "%s\n", _(line));
+	std::string names;
+	for (const Command &c : commands)
+		names += std::string(names.empty() ? "" : "|") + c.name;
+	return names;
+}
+
+std::string overall_usage()
+{
+	return fill(_("usage: llamadas $commands [OPTION...] (see man llamadas)"),
+	            {{"commands", command_names()}});
+}
+
+int usage(const std::string &line)
+{
+	std::fprintf(stderr, "%s\n", line.c_str());
 	return 2;
+}
+
+// The usage of llamadas and of each subcommand, on standard output.
+int run_help(Options &)
+{
+	std::printf("%s\n", overall_usage().c_str());
+	for (const Command &c : commands)
+		std::printf("  %s\n", _(c.usage));
+	return 0;
+}
+
+// The operands are programs' names, each one of the seven.
+bool known_programs(const Options &o)
+{
+	std::string seven;
+	for (const char *p : programs())
+		seven += std::string(seven.empty() ? "" : " ") + p;
+	for (const std::string &name : o.operands) {
+		if (std::find(programs().begin(), programs().end(), name) == programs().end()) {
+			complain(fill(_("no program is named $name: the seven are $seven"),
+			              {{"name", name}, {"seven", seven}}));
+			return false;
+		}
+	}
+	return true;
 }
 
 // The subcommand's options into o; -1 where they are right, else the
@@ -137,17 +184,21 @@ int read_options(const Command &command, int argc, char *argv[], Options &o)
 			std::printf("%s\n", _(command.usage));
 			return 0;
 		}
+		if (command.operands && argv[i][0] != '-') {
+			o.operands.emplace_back(argv[i]);
+			continue;
+		}
 		const Option *found = nullptr;
 		for (const Option &option : command.options)
 			if (std::strcmp(argv[i], option.name) == 0)
 				found = &option;
-		if (found == nullptr || (found->value && i + 1 == argc))
-			return usage(command.usage);
+		if (found == nullptr || (found->value && i + 1 == argc) || !o.operands.empty())
+			return usage(_(command.usage));
 		if (const int status = found->take(o, found->value ? argv[++i] : nullptr);
 		    status != 0)
 			return status;
 	}
-	return -1;
+	return known_programs(o) ? -1 : 2;
 }
 
 } // namespace
@@ -155,18 +206,22 @@ int read_options(const Command &command, int argc, char *argv[], Options &o)
 int main(int argc, char *argv[])
 {
 	hand_over_environment(setup_language());
+	// llamadas --help is llamadas help.
+	const char *name = argc >= 2 ? argv[1] : "";
+	if (argc == 2 && (std::strcmp(name, "--help") == 0 || std::strcmp(name, "-h") == 0))
+		name = "help";
 	const Command *command = nullptr;
 	for (const Command &c : commands)
-		if (argc >= 2 && std::strcmp(argv[1], c.name) == 0)
+		if (std::strcmp(name, c.name) == 0)
 			command = &c;
 	if (command == nullptr)
-		return usage(overall_usage);
+		return usage(overall_usage());
 	Options o;
 	o.tools.folder = own_folder();
 	if (const int status = read_options(*command, argc, argv, o); status >= 0)
 		return status;
 	prepare_to_run();
-	if (!use_tools(o.tools))
+	if (command->checks_tools && !use_tools(o.tools))
 		return 2;
 	return command->run(o);
 }

@@ -387,7 +387,8 @@ const Step steps[] = {
 
 } // namespace
 
-int tour(const Tools &tools, bool espera, bool keep)
+int tour(const Tools &tools, bool espera, bool keep,
+         [[maybe_unused]] const std::vector<std::string> &only)
 {
 	const std::string name = scratch_folder("llamadas-tour");
 	if (name.empty()) {

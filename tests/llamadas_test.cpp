@@ -452,9 +452,15 @@ TEST(Refusals, OneLineAndAStatus)
 	write_file(s / "dies/hole",
 	           "#!/bin/sh\n[ $# -gt 0 ] || exec '" + tool("hole") + "'\nkill -SEGV $$\n", 0755);
 	const Refusal refusals[] = {
-	    {"no subcommand", {}, nullptr, 2, "usage: llamadas tour\\|quiz .*\n"},
-	    {"unknown subcommand", {"visita"}, nullptr, 2, "usage: llamadas tour\\|quiz .*\n"},
+	    {"no subcommand", {}, nullptr, 2, "usage: llamadas tour\\|quiz[|a-z]* \\[OPTION.*\n"},
+	    {"unknown subcommand", {"visita"}, nullptr, 2, "usage: llamadas tour\\|quiz[|a-z]* \\[OPTION.*\n"},
 	    {"unknown option", {"tour", "--seed", "1"}, nullptr, 2, "usage: llamadas tour .*\n"},
+	    {"an unknown program",
+	     {"tour", "graba", "nada"},
+	     nullptr,
+	     2,
+	     "llamadas: no program is named nada: the seven are graba lee escribe vigila hereda "
+	     "hole inodos\n"},
 	    {"no seed", {"quiz", "--seed"}, nullptr, 2, "usage: llamadas quiz .*\n"},
 	    {"a seed not a number",
 	     {"quiz", "--seed", "7x"},
