@@ -3,25 +3,30 @@
 
 #include <langinfo.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <map>
-#include <sstream>
+#include <numeric>
 
 #include "common.hpp"
+#include "narrate.hpp"
 #include "text.hpp"
 
-const Glyphs unicode_glyphs = {"─", "│", "┌", "┐", "└", "┘", "┬", "┴", "→"};
-const Glyphs ascii_glyphs = {"-", "|", "+", "+", "+", "+", "+", "+", ">"};
+const Glyphs unicode_glyphs = {"─", "│", "┌", "┐", "└", "┘", "┬", "┴", "├", "┤", "→"};
+const Glyphs ascii_glyphs = {"-", "|", "+", "+", "+", "+", "+", "+", "+", "+", ">"};
 
 const Glyphs &glyphs()
 {
 	return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0 ? unicode_glyphs : ascii_glyphs;
 }
 
-static std::string repeat(const char *s, long long count)
+namespace
+{
+
+std::string repeat(const char *s, long long count)
 {
 	std::string out;
 	for (long long k = 0; k < count; k++)
@@ -29,29 +34,73 @@ static std::string repeat(const char *s, long long count)
 	return out;
 }
 
-static std::string bold(const std::string &title)
+// A title, folded to the width, in bold on a terminal.
+std::string bold(const std::string &title)
 {
-	return colours().bold + title + colours().reset + "\n";
+	std::string out;
+	for (const std::string &line : lines_of(fold(title, text_width())))
+		out += colours().bold + line + colours().reset + "\n";
+	return out;
 }
+
+// A picture's strip may take the width less its frame and the offsets
+// that stand past it.
+long long room(long long most)
+{
+	return std::min<long long>(most, static_cast<long long>(text_width()) - 14);
+}
+
+// A note under a picture's line, at indent, folded to what is left.
+std::string note(const std::string &text, std::size_t indent)
+{
+	std::string out;
+	for (const std::string &line : lines_of(fold(text, text_width() - indent)))
+		out += std::string(indent, ' ') + line + "\n";
+	return out;
+}
+
+// The widths of a strip's ranges: their shares of width, each at least
+// its least, the widest made narrower while the whole is too wide.
+std::vector<long long> shares(const std::vector<long long> &offsets,
+                              const std::vector<long long> &least, long long width)
+{
+	const std::size_t n = least.size();
+	const long long span = offsets.back() - offsets.front();
+	std::vector<long long> w(n);
+	for (std::size_t i = 0; i < n; i++) {
+		const double part = span > 0 ? static_cast<double>(offsets[i + 1] - offsets[i]) /
+		                                   static_cast<double>(span)
+		                             : 0;
+		w[i] = std::max(std::llround(part * static_cast<double>(width)), least[i]);
+	}
+	for (long long over = std::accumulate(w.begin(), w.end(), 0LL) - width; over > 0; over--) {
+		std::size_t widest = n;
+		for (std::size_t i = 0; i < n; i++)
+			if (w[i] > least[i] && (widest == n || w[i] > w[widest]))
+				widest = i;
+		if (widest == n)
+			break;
+		w[widest]--;
+	}
+	return w;
+}
+
+} // namespace
 
 std::string strip(const std::vector<long long> &offsets, const std::vector<std::string> &labels,
                   long long width, const Glyphs &g)
 {
 	const std::size_t n = offsets.size();
-	const long long span = n > 0 ? offsets[n - 1] - offsets[0] : 0;
-	std::vector<long long> w;
+	if (n < 2)
+		return {};
+	std::vector<long long> least;
 	for (std::size_t i = 0; i + 1 < n; i++) {
-		long long share = 0;
-		if (span > 0)
-			share =
-			    std::llround(static_cast<double>(offsets[i + 1] - offsets[i]) *
-			                 static_cast<double>(width) / static_cast<double>(span));
 		const std::string label = i < labels.size() ? labels[i] : "";
-		share = std::max(share, static_cast<long long>(columns(label)) + 2);
-		share = std::max(share,
-		                 static_cast<long long>(std::to_string(offsets[i + 1]).size()) + 1);
-		w.push_back(share);
+		least.push_back(
+		    std::max(static_cast<long long>(columns(label)) + 2,
+		             static_cast<long long>(std::to_string(offsets[i + 1]).size()) + 1));
 	}
+	const std::vector<long long> w = shares(offsets, least, width);
 	std::string line, top = g.top_left, mid = g.side, bottom = g.bottom_left;
 	long long at = 0;
 	for (std::size_t i = 0; i < n; i++) {
@@ -85,7 +134,10 @@ Mapping mapping(const std::vector<Call> &calls)
 	return m;
 }
 
-static std::string int32_at(const std::string &bytes, std::size_t at, bool little_endian)
+namespace
+{
+
+std::string int32_at(const std::string &bytes, std::size_t at, bool little_endian)
 {
 	if (bytes.size() < at + 4)
 		return {};
@@ -98,14 +150,12 @@ static std::string int32_at(const std::string &bytes, std::size_t at, bool littl
 	return std::to_string(static_cast<std::int32_t>(u));
 }
 
-std::string picture_array(const std::string &file, const std::string &bytes, bool with_trace,
-                          const std::vector<Call> &calls, bool little_endian, const Glyphs &g)
+// The file's strip and what it holds.
+std::string array_file(const std::string &bytes, bool little_endian, const Glyphs &g)
 {
 	const auto size = static_cast<long long>(bytes.size());
 	const auto end = static_cast<std::size_t>(array_bytes);
 	const auto stretch_at = static_cast<std::size_t>(stretch_offset);
-	const std::string first = int32_at(bytes, 0, little_endian);
-	const std::string last = int32_at(bytes, end - 4, little_endian);
 	bool zeros = true;
 	for (std::size_t at = end; at < window_length && at < bytes.size(); at++)
 		zeros = zeros && bytes[at] == '\0';
@@ -113,8 +163,6 @@ std::string picture_array(const std::string &file, const std::string &bytes, boo
 	    bytes.size() > stretch_at
 	        ? std::to_string(static_cast<unsigned char>(bytes[stretch_at]))
 	        : "";
-	std::string out =
-	    bold(fill(_("$file: $size bytes"), {{"file", file}, {"size", std::to_string(size)}}));
 	// TRANSLATORS: a label in a box of the picture, 5 columns in English;
 	// the box grows to fit a longer one.
 	const char *zeros_label = N_("zeros");
@@ -129,39 +177,73 @@ std::string picture_array(const std::string &file, const std::string &bytes, boo
 		// TRANSLATORS: a label in a box of the picture, 4 columns in English.
 		labels.emplace_back(_("kept"));
 	}
-	out += strip(offsets, labels, 60, g);
-	const Values values = {{"first", first}, {"last", last}, {"stretch", stretch}};
-	out +=
-	    sentence(fill(zeros ? _(" a[0]=$first to a[99]=$last, as read back; 400 to 1023 zero; "
-	                            "at 1024 the stretch byte ($stretch).")
-	                        : _(" a[0]=$first to a[99]=$last, as read back; 400 to 1023 not "
-	                            "all zero; at 1024 the stretch byte ($stretch)."),
-	                  values));
+	const Values values = {{"first", int32_at(bytes, 0, little_endian)},
+	                       {"last", int32_at(bytes, end - 4, little_endian)},
+	                       {"stretch", stretch}};
+	return strip(offsets, labels, room(60), g) +
+	       sentence(fill(zeros
+	                         ? _(" a[0]=$first to a[99]=$last, as read back; 400 to 1023 zero; "
+	                             "at 1024 the stretch byte ($stretch).")
+	                         : _(" a[0]=$first to a[99]=$last, as read back; 400 to 1023 not "
+	                             "all zero; at 1024 the stretch byte ($stretch)."),
+	                     values));
+}
+
+// The window the writer mapped, and the writes that reached the file.
+std::string array_window(const std::string &bytes, const std::vector<Call> &calls,
+                         bool little_endian, const Glyphs &g)
+{
+	const Mapping m = mapping(calls);
+	long long writes = 0, written = 0;
+	for (const Call &c : own_part(calls))
+		if (c.name == "write" && c.argument(0) == "3") {
+			writes++;
+			written += std::max(c.number(0), 0LL);
+		}
+	const bool array = holds_the_array(bytes, little_endian);
+	std::string out;
+	if (!m.length.empty()) {
+		out += sentence(
+		    fill(_(" The window [0, $length), mapped $prot and $flags at $address:"),
+		         {{"length", m.length},
+		          {"prot", m.prot},
+		          {"flags", m.flags},
+		          {"address", m.address}}));
+		// TRANSLATORS: labels in a box of the picture, 27 and 35 columns in English.
+		const char *label = array ? _("the file holds the integers")
+		                          : _("the file does not hold the integers");
+		const std::string window = strip({0, std::stoll(m.length)}, {label}, room(60), g);
+		out += window.substr(window.find('\n') + 1);
+	}
+	out += sentence(
+	    fill(_(" Write calls on the file: $writes, $bytes bytes in all."),
+	         {{"writes", std::to_string(writes)}, {"bytes", std::to_string(written)}}));
+	return out;
+}
+
+} // namespace
+
+bool holds_the_array(const std::string &bytes, bool little_endian)
+{
+	for (int i = 0; i < element_count; i++)
+		if (int32_at(bytes, 4 * static_cast<std::size_t>(i), little_endian) !=
+		    std::to_string(first_value + i))
+			return false;
+	return true;
+}
+
+std::string picture_array(const std::string &file, const std::string &bytes, bool with_trace,
+                          const std::vector<Call> &calls, bool little_endian, const Glyphs &g)
+{
+	std::string out = bold(fill(_("$file: $size bytes"),
+	                            {{"file", file}, {"size", std::to_string(bytes.size())}}));
+	out += array_file(bytes, little_endian, g);
 	if (!with_trace)
 		return out;
 	if (calls.empty())
 		return out +
 		       sentence(_(" (The mapped window is not drawn: the calls were not traced.)"));
-	const Mapping m = mapping(calls);
-	long long writes = 0;
-	for (const Call &c : own_part(calls))
-		writes += c.name == "write" && c.argument(0) == "3" ? 1 : 0;
-	if (!m.length.empty()) {
-		out += sentence(
-		    fill(_(" The window [0, $length), mapped $prot and shared at $address:"),
-		         {{"length", m.length}, {"prot", m.prot}, {"address", m.address}}));
-		// TRANSLATORS: a label in a box of the picture, 32 columns in English.
-		const char *integers = _("the integers, stored into memory");
-		const std::string window = strip({0, std::stoll(m.length)}, {integers}, 60, g);
-		out += window.substr(window.find('\n') + 1);
-	}
-	if (!m.length.empty() && writes == 1)
-		out += sentence(_(" Write calls on the file: 1, the stretch byte's: no write "
-		                  "carried the array."));
-	else
-		out += sentence(fill(_(" Write calls on the file: $writes."),
-		                     {{"writes", std::to_string(writes)}}));
-	return out;
+	return out + array_window(bytes, calls, little_endian, g);
 }
 
 std::string picture_window(const std::string &file, long long size, const std::vector<Call> &calls,
@@ -181,7 +263,7 @@ std::string picture_window(const std::string &file, long long size, const std::v
 	// TRANSLATORS: a label in a box of the picture, 18 columns in English.
 	const char *rest = _("the rest, not read");
 	out += strip({0, 4, array_bytes - 4, array_bytes, std::stoll(m.length)},
-	             {"a[0]", "a[1] .. a[98]", "a[99]", rest}, 50, g);
+	             {"a[0]", "a[1] .. a[98]", "a[99]", rest}, room(50), g);
 	char element[32];
 	std::snprintf(element, sizeof element, "0x%llx",
 	              std::stoull(m.address, nullptr, 16) +
@@ -245,89 +327,178 @@ std::string picture_select(const std::vector<Call> &calls, bool with_writer,
 		out += " " + pad(path, 6) + " fd " + pad(fd, 2) + " " + g.line + g.arrow + " " +
 		       (is_ready ? _("ready") : _("not ready")) + "\n";
 		if (state.count(path) != 0)
-			out += "           (" + state[path] + ")\n";
+			out += note("(" + state[path] + ")", 11);
 		else if (with_writer)
-			out +=
-			    std::string("           (") + _("no writer: no data, no close") + ")\n";
+			out += note(std::string("(") + _("no writer: no data, no close") + ")", 11);
 	}
-	out +=
-	    " " +
-	    fill(_("select returned ret=$ret: the number of ready descriptors."), {{"ret", ret}}) +
-	    "\n";
+	out += sentence(" " + (ret.empty() ? _("The trace shows no select.")
+	                                   : fill(_("select returned ret=$ret: the number of "
+	                                            "ready descriptors."),
+	                                          {{"ret", ret}})));
 	return out;
 }
 
 namespace
 {
 
-struct Read {
-	std::string who, text;
-	long long count;
-	bool before_fork;
+// The offset a seek left: lseek returns it, _llseek writes it into its
+// third argument ([40]).
+long long sought(const Call &c)
+{
+	if (c.name != "_llseek")
+		return c.number(-1);
+	const std::string a = c.argument(2);
+	return a.size() > 2 ? std::atoll(a.c_str() + 1) : -1;
+}
+
+struct Kernel {
+	Files files;
+	std::map<std::string, std::map<std::string, std::size_t>> fds; // pid → fd → open file
+	bool forked = false;
+
+	// A process seen first: the child of the first, with its descriptors.
+	std::map<std::string, std::size_t> &table(const std::string &pid)
+	{
+		if (std::find(files.pids.begin(), files.pids.end(), pid) == files.pids.end()) {
+			if (!files.pids.empty())
+				fds[pid] = fds[files.pids[0]];
+			files.pids.push_back(pid);
+			for (const auto &[fd, k] : fds[pid])
+				files.open[k].holders.emplace_back(pid, fd);
+		}
+		return fds[pid];
+	}
+
+	void step(const Call &c)
+	{
+		auto &mine = table(c.pid);
+		const std::string fd = c.argument(0);
+		const auto at = mine.find(fd);
+		if (c.is("open") && c.number() >= 0) {
+			files.open.push_back({c.quoted(), c.argument(c.name == "openat" ? 2 : 1)});
+			mine[c.result] = files.open.size() - 1;
+			files.open.back().holders.emplace_back(c.pid, c.result);
+		} else if (c.is("fork") && c.number() > 0) {
+			forked = true;
+			table(c.result);
+		} else if (c.name == "close" && at != mine.end()) {
+			mine.erase(at);
+		} else if (c.is("lseek") && at != mine.end() && sought(c) >= 0) {
+			files.open[at->second].offset = sought(c);
+		} else if (c.name == "read" && at != mine.end()) {
+			OpenFile &f = files.open[at->second];
+			const long long n = std::max(c.number(0), 0LL);
+			f.reads.push_back({c.pid, c.quoted(), f.offset, n, !forked});
+			f.offset += n;
+		}
+	}
 };
 
-// The reads of descriptor 3 in the order the trace shows them end, with the
-// process that made each; and the child that the fork made.
-std::vector<Read> reads_of(const std::vector<Call> &calls, std::string &child)
+} // namespace
+
+Files open_files(const std::vector<Call> &calls)
 {
-	std::vector<Read> reads;
-	bool forked = false;
-	for (const Call &c : own_part(calls)) {
-		if (c.is("fork")) {
-			forked = true;
-			if (c.number() > 0)
-				child = c.result;
+	Kernel k;
+	for (const Call &c : own_part(calls))
+		if (!c.name.empty())
+			k.step(c);
+	return k.files;
+}
+
+namespace
+{
+
+std::string who_is(const Files &f, const std::string &pid)
+{
+	return !f.pids.empty() && pid == f.pids[0] ? _("parent") : _("child");
+}
+
+// Each holder's descriptor, joined to the open file it points at, and
+// that file to its inode.
+std::string holders_of(const Files &files, std::size_t k, const std::string &inode, const Glyphs &g)
+{
+	const OpenFile &f = files.open[k];
+	std::size_t left = 0;
+	std::vector<std::string> lines;
+	for (const auto &[pid, fd] : f.holders)
+		lines.push_back(" " + pad(who_is(files, pid), 6) + " " + pad(pid, 7) + " fd " + fd +
+		                " ");
+	for (const std::string &line : lines)
+		left = std::max(left, columns(line));
+	std::string out;
+	for (std::size_t i = 0; i < lines.size(); i++)
+		out += pad(lines[i], left) + g.line + (i == 0 ? g.top_right : g.tee_left) + "\n";
+	const std::string indent(left + 1, ' ');
+	const std::string described =
+	    fill(files.open.size() == 1 ? _("open file: $flags, offset $offset")
+	                                : _("open file $k: $flags, offset $offset"),
+	         {{"k", std::to_string(k + 1)},
+	          {"flags", f.flags},
+	          {"offset", std::to_string(f.offset)}});
+	const std::vector<std::string> folded = lines_of(fold(described, text_width() - left - 5));
+	for (std::size_t i = 0; i < folded.size(); i++)
+		out +=
+		    (i == 0 ? indent + g.bottom_left + g.line + g.arrow + " " : indent + "    ") +
+		    folded[i] + "\n";
+	out += indent + "    " + g.bottom_left + g.line + g.arrow + " " +
+	       fill(_("inode $inode ($path)"), {{"inode", inode}, {"path", f.path}}) + "\n";
+	return out;
+}
+
+// The slices of one open file, in the order its reads took them.
+std::string slices_of(const Files &files, const OpenFile &f, const Glyphs &g)
+{
+	std::vector<long long> offsets = {0};
+	std::vector<std::string> labels;
+	std::string said;
+	for (std::size_t i = 0; i < f.reads.size(); i++) {
+		const Read &r = f.reads[i];
+		if (r.count > 0 && r.at == offsets.back()) {
+			offsets.push_back(r.at + r.count);
+			labels.push_back(std::to_string(i + 1) + " " + r.text);
 		}
-		if (c.name == "read" && c.argument(0) == "3")
-			reads.push_back({c.pid, c.quoted(), std::max(c.number(0), 0LL), !forked});
+		const Values values = {{"n", std::to_string(i + 1)},
+		                       {"who", who_is(files, r.pid)},
+		                       {"pid", r.pid},
+		                       {"count", std::to_string(r.count)},
+		                       {"at", std::to_string(r.at)}};
+		const auto count = static_cast<unsigned long>(r.count);
+		said +=
+		    " " +
+		    fill(r.before_fork
+		             ? ngettext("$n: $who ($pid) read $count byte at $at, before the fork",
+		                        "$n: $who ($pid) read $count bytes at $at, before the fork",
+		                        count)
+		             : ngettext("$n: $who ($pid) read $count byte at $at",
+		                        "$n: $who ($pid) read $count bytes at $at", count),
+		         values) +
+		    "\n";
 	}
-	return reads;
+	return (offsets.size() > 1 ? strip(offsets, labels, room(40), g) : "") + said;
 }
 
 } // namespace
 
-std::string picture_reads(const std::string &file, long long size, const std::vector<Call> &calls,
-                          const Glyphs &g)
+std::string picture_open_files(const std::string &file, long long size, const std::string &inode,
+                               const std::vector<Call> &calls, const Glyphs &g)
 {
 	if (calls.empty())
 		return sentence(_("(No picture of the reads: the calls were not traced.)"));
-	std::string child;
-	const std::vector<Read> reads = reads_of(calls, child);
-	const std::string parent = reads.empty() ? "" : reads[0].who;
-	std::string out = bold(fill(_("$file: $size bytes, one offset for parent and child"),
-	                            {{"file", file}, {"size", std::to_string(size)}}));
-	std::vector<long long> offsets = {0};
-	std::vector<std::string> labels;
-	long long at = 0;
-	for (std::size_t i = 0; i < reads.size(); i++) {
-		if (reads[i].count == 0)
-			continue;
-		at += reads[i].count;
-		offsets.push_back(at);
-		labels.push_back(std::to_string(i + 1) + " " + reads[i].text);
-	}
-	out += strip(offsets, labels, 40, g);
-	for (std::size_t i = 0; i < reads.size(); i++) {
-		const Read &r = reads[i];
-		const Values values = {{"n", std::to_string(i + 1)},
-		                       {"who", r.who == parent ? _("parent") : _("child")},
-		                       {"pid", r.who},
-		                       {"count", std::to_string(r.count)}};
-		const auto count = static_cast<unsigned long>(r.count);
-		out +=
-		    " " +
-		    fill(r.before_fork
-		             ? ngettext("$n: $who ($pid) read $count byte, before the fork",
-		                        "$n: $who ($pid) read $count bytes, before the fork", count)
-		             : ngettext("$n: $who ($pid) read $count byte",
-		                        "$n: $who ($pid) read $count bytes", count),
-		         values) +
-		    "\n";
-	}
-	out += " " +
-	       fill(_("child: process $child, made by the fork; the offset ended at $offset"),
-	            {{"child", child}, {"offset", std::to_string(at)}}) +
-	       "\n";
+	const Files files = open_files(calls);
+	const auto n = static_cast<unsigned long>(files.open.size());
+	std::string out = bold(
+	    n == 1 && files.open[0].holders.size() > 1
+	        ? fill(_("$file, $size bytes: one open file, and one offset, for parent and child"),
+	               {{"file", file}, {"size", std::to_string(size)}})
+	        : fill(ngettext("$file, $size bytes: $n open file",
+	                        "$file, $size bytes: $n open "
+	                        "files, each with its own offset",
+	                        n),
+	               {{"file", file}, {"size", std::to_string(size)}, {"n", std::to_string(n)}}));
+	for (std::size_t k = 0; k < files.open.size(); k++)
+		out += holders_of(files, k, inode, g);
+	for (const OpenFile &f : files.open)
+		out += "\n" + slices_of(files, f, g);
 	return out;
 }
 
@@ -348,7 +519,8 @@ std::string picture_hole(const std::string &file, const std::string &bytes, long
 			texts.emplace_back();
 			zero.push_back(c == 0);
 		}
-		texts.back() += c >= 32 && c < 127 ? static_cast<char>(c) : '?';
+		if (texts.back().size() <= 16)
+			texts.back() += c >= 32 && c < 127 ? static_cast<char>(c) : '?';
 	}
 	offsets.push_back(size);
 	std::vector<std::string> labels;
@@ -357,8 +529,7 @@ std::string picture_hole(const std::string &file, const std::string &bytes, long
 		// TRANSLATORS: labels in boxes of the picture, 15 and 4 columns in English.
 		labels.emplace_back(zero[i] ? _("zeros: the hole")
 		                            : (texts[i].size() <= 16 ? texts[i] : _("data")));
-	out += strip(offsets, labels, 50, g);
-	return out + sentence(_(" The seek skipped the hole: never written, it reads as zeros."));
+	return out + strip(offsets, labels, room(50), g);
 }
 
 std::string picture_names(const std::string &folder, const std::string &lines, const Glyphs &g)
@@ -383,22 +554,28 @@ std::string picture_names(const std::string &folder, const std::string &lines, c
 	for (const std::string &inode : order) {
 		const std::vector<std::string> &each = names[inode];
 		const std::size_t k = each.size();
+		const std::string many =
+		    fill(ngettext("($count name, one inode)", "($count names, one inode)",
+		                  static_cast<unsigned long>(k)),
+		         {{"count", std::to_string(k)}});
+		std::string under;
 		for (std::size_t j = 0; j < k; j++) {
-			if (j == 0)
-				out +=
-				    " " + pad(each[j], 12) + " " + g.line +
-				    (k > 1 ? g.tee_down : g.line) + g.line + g.arrow + " i-node " +
-				    inode +
-				    (k > 1 ? "   " + fill(ngettext("($count name, one inode)",
-				                                   "($count names, one inode)",
-				                                   static_cast<unsigned long>(k)),
-				                          {{"count", std::to_string(k)}})
-				           : "") +
-				    "\n";
-			else
-				out += " " + pad(each[j], 12) + " " + g.line +
-				       (j + 1 < k ? g.side : g.bottom_right) + "\n";
+			std::string line = " " + pad(each[j], 12) + " " + g.line;
+			if (j == 0) {
+				line += std::string(k > 1 ? g.tee_down : g.line) + g.line +
+				        g.arrow + " i-node " + inode;
+				// The count beside the first name, or under the names where
+				// the line has no room for it.
+				if (k > 1 && columns(line) + 3 + columns(many) <= text_width())
+					line += "   " + many;
+				else if (k > 1)
+					under = note(many, 19);
+			} else {
+				line += j + 1 < k ? g.side : g.bottom_right;
+			}
+			out += line + "\n";
 		}
+		out += under;
 	}
 	return out;
 }

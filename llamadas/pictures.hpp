@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: ISC
 // Pictures of what one run did, drawn from what it left: the calls in its
 // trace, the file's bytes, the lines a program printed. Nothing in a
-// picture is fixed but its shape: another run draws another picture. At
-// most 78 columns, counted as columns; box-drawing characters where the
-// locale's character set is UTF-8, plain ASCII otherwise.
+// picture is fixed but its shape: another run draws another picture, a
+// changed program's included. Within text_width() columns, counted as
+// columns; box-drawing characters where the locale's character set is
+// UTF-8, plain ASCII otherwise.
 #pragma once
 
 #include <string>
@@ -13,7 +14,7 @@
 
 struct Glyphs {
 	const char *line, *side, *top_left, *top_right, *bottom_left, *bottom_right, *tee_down,
-	    *tee_up, *arrow;
+	    *tee_up, *tee_right, *tee_left, *arrow;
 };
 // Box-drawing characters under a UTF-8 character set, ASCII otherwise.
 const Glyphs &glyphs();
@@ -22,7 +23,8 @@ extern const Glyphs unicode_glyphs, ascii_glyphs;
 // A strip of byte ranges over a line of their offsets: offsets are the
 // boundaries, from the first byte to the end, and labels name the ranges.
 // Each range takes its share of width columns, and is never too narrow
-// for its label or for the offset at its end.
+// for its label or for the offset at its end; the widest give way where
+// those make the strip wider than width.
 std::string strip(const std::vector<long long> &offsets, const std::vector<std::string> &labels,
                   long long width, const Glyphs &g);
 
@@ -34,6 +36,8 @@ struct Mapping {
 };
 Mapping mapping(const std::vector<Call> &calls);
 
+// Whether a file's first bytes are the integers, as this machine stores them.
+bool holds_the_array(const std::string &bytes, bool little_endian);
 // The integer array file: the integers read back (in the byte order given),
 // the zeros, the stretch byte and the length; with the writer's trace, also
 // the window mapped over it and the writes that reached the file.
@@ -46,10 +50,31 @@ std::string picture_window(const std::string &file, long long size, const std::v
 // beside it if there was a writer, whether select found it ready, and ret.
 std::string picture_select(const std::vector<Call> &calls, bool with_writer,
                            const std::vector<Call> &writer, const Glyphs &g);
-// hereda's reads, from a trace of both processes (strace -f): the slices of
-// the file in the order the reads took the one shared offset.
-std::string picture_reads(const std::string &file, long long size, const std::vector<Call> &calls,
-                          const Glyphs &g);
+
+// The open files of a trace of one or more processes (strace -f), as the
+// kernel kept them: each open makes one, a fork gives the child the
+// parent's, and a read moves the offset of the one it reads through.
+struct Read {
+	std::string pid, text;
+	long long at = 0, count = 0; // where in the file, and how many bytes
+	bool before_fork = false;
+};
+struct OpenFile {
+	std::string path, flags;
+	long long offset = 0;                                       // where the run left it
+	std::vector<std::pair<std::string, std::string>> holders{}; // process, descriptor
+	std::vector<Read> reads{};
+};
+struct Files {
+	std::vector<OpenFile> open;
+	std::vector<std::string> pids; // the first process, then those it made
+};
+Files open_files(const std::vector<Call> &calls);
+// hereda's figure: each process's descriptor, the open file it points at
+// with its offset, and the inode behind it; then the slices of the file in
+// the order the reads took them.
+std::string picture_open_files(const std::string &file, long long size, const std::string &inode,
+                               const std::vector<Call> &calls, const Glyphs &g);
 // hole's file: data and zeros, from its bytes, beside its blocks.
 std::string picture_hole(const std::string &file, const std::string &bytes, long long blocks,
                          const Glyphs &g);

@@ -166,6 +166,8 @@ void prepare_to_run()
 
 void stop_now()
 {
+	// What was said before the signal is kept, wherever it was going.
+	std::fflush(stdout);
 	const int signal = stop_signal;
 	std::signal(signal, SIG_DFL);
 	std::raise(signal);

@@ -196,8 +196,11 @@ void say(std::string_view text)
 
 void heading(std::string_view text)
 {
-	std::printf("\n%s== %.*s%s\n", colours().bold.c_str(), static_cast<int>(text.size()),
-	            text.data(), colours().reset.c_str());
+	std::printf("\n");
+	const std::vector<std::string> lines = lines_of(fold(text, text_width() - 3));
+	for (std::size_t i = 0; i < lines.size(); i++)
+		std::printf("%s%s%s%s\n", colours().bold.c_str(), i == 0 ? "== " : "   ",
+		            lines[i].c_str(), colours().reset.c_str());
 }
 
 void complain(std::string_view text)

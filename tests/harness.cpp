@@ -159,6 +159,17 @@ long matches(const std::string &text, const std::string &regex)
 	                     std::sregex_iterator());
 }
 
+std::string unfolded(const std::string &text)
+{
+	std::string out;
+	for (const char c : text) {
+		const bool blank = c == ' ' || c == '\n';
+		if (!blank || out.empty() || out.back() != ' ')
+			out += blank ? ' ' : c;
+	}
+	return out;
+}
+
 std::string read_file(const std::string &path)
 {
 	std::ifstream in(path, std::ios::binary);

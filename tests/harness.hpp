@@ -85,6 +85,10 @@ struct LeftOut {
 // How many times the regular expression matches in text.
 long matches(const std::string &text, const std::string &regex);
 
+// A text's lines joined, every run of blanks and newlines made one blank:
+// what llamadas folded at some width, found whatever the width.
+std::string unfolded(const std::string &text);
+
 std::string read_file(const std::string &path);
 void write_file(const std::string &path, const std::string &bytes, mode_t mode = 0644);
 bool as_root();

@@ -16,6 +16,7 @@
 
 #include "expected.hpp"
 #include "harness.hpp"
+#include "lesson.hpp"
 #include "pictures.hpp"
 #include "questions.hpp"
 #include "text.hpp"
@@ -45,6 +46,11 @@ struct Recorded {
 	std::vector<Call> calls(const std::string &program) const
 	{
 		return read_trace(file(program + ".traza"));
+	}
+	std::string inode() const
+	{
+		struct stat st = {};
+		return stat((dir + "/letras").c_str(), &st) == 0 ? std::to_string(st.st_ino) : "?";
 	}
 	// The blocks the hole's file takes where it was made: a copy loses them.
 	long long blocks() const
@@ -149,11 +155,11 @@ const PictureCase picture_cases[] = {
 	                          m.little_endian, g);
      },
      [](const Recorded &m) {
-	     return std::vector<std::string>{"shared at " +
+	     return std::vector<std::string>{"mapped PROT_WRITE and MAP_SHARED at " +
 	                                         result_of(squeeze(m.file("escribe.traza")),
 	                                                   "mmap2?\\(NULL, 1024, PROT_WRITE") +
 	                                         ":$",
-	                                     "^ Write calls on the file: 1, the stretch"};
+	                                     "^ Write calls on the file: 1, 1 bytes in all\\.$"};
      }},
     {"vigila's select",
      [](const Recorded &m) {
@@ -169,7 +175,7 @@ const PictureCase picture_cases[] = {
      }},
     {"hereda's reads",
      [](const Recorded &m) {
-	     return picture_reads("letras", 12, m.calls("hereda"), g);
+	     return picture_open_files("letras", 12, m.inode(), m.calls("hereda"), g);
      },
      [](const Recorded &m) {
 	     // The readers in the order the trace shows their reads end, from
@@ -181,11 +187,15 @@ const PictureCase picture_cases[] = {
 	     for (const std::string &line : lines_of(m.file("hereda.traza"))) {
 		     own = own || line.find("poll([") != std::string::npos;
 		     std::smatch s;
-		     if (own && std::regex_search(line, s, read))
-			     v.push_back("^ " + std::to_string(++n) + ": [a-z]+ \\(" + s.str(1) +
-			                 "\\) read 3 bytes");
+		     if (own && std::regex_search(line, s, read)) {
+			     v.push_back("^ " + std::to_string(n + 1) + ": [a-z]+ \\(" + s.str(1) +
+			                 "\\) read 3 bytes at " + std::to_string(3 * n) + "(, |$)");
+			     n++;
+		     }
 	     }
-	     v.push_back("^ child: process [0-9]+, made by the fork; the offset ended at 12$");
+	     v.push_back("^letras, 12 bytes: one open file, and one offset, for parent and child$");
+	     v.push_back("^ +\\+-> open file: O_RDONLY(\\|O_LARGEFILE)?, offset 12$");
+	     v.push_back("^ +\\+-> inode " + m.inode() + " \\(letras\\)$");
 	     return v;
      }},
     {"hole's file",
@@ -267,12 +277,15 @@ TEST(Pictures, AccentedLabelsLineUp)
 // line of its own past the width nor ending in a blank.
 void reads_as_a_tour(const std::string &out)
 {
+	const std::string flat = unfolded(out);
 	for (const char *expect :
-	     {"== graba", "Escrito el arreglo al file datos", "== lee", "a[99]=10099, ",
+	     {" datos was a new file, and no write carried the integers: they reached it through "
+	      "the mapping.",
+	      "== graba", "Escrito el arreglo al file datos", "== lee", "a[99]=10099, ",
 	      "== escribe", "same bytes as graba", "== vigila", "Hay datos ret=1 en p2",
 	      "Hay datos ret=1 en p1", "== hereda", "Leyo 3 bytes <jkl>", "== hole",
 	      "hueco: 50 bytes", "== inodos", ", dos tres", "Done."})
-		EXPECT_NE(out.find(expect), std::string::npos) << expect;
+		EXPECT_NE(flat.find(expect), std::string::npos) << expect;
 	// lee on a file too short to hold the array.
 	EXPECT_EQ(lines_matching(out, "^\\(status "), 1) << out;
 	EXPECT_EQ(out.find('\033'), std::string::npos) << "colour through a pipe";
@@ -306,6 +319,12 @@ TEST(Tour, ShowsTheTablesCallsAndDrawsItsRuns)
 	                     }});
 	ASSERT_EQ(r.status, 0) << r.out << r.err;
 	reads_as_a_tour(r.out);
+	// What the programs say on standard error comes in order with the rest.
+	EXPECT_EQ(r.err, "");
+	EXPECT_NE(
+	    r.out.find("$ printf 'abc' > corto; lee corto\nEl archivo corto tiene menos de 400 "
+	               "bytes\n(status 1)\n"),
+	    std::string::npos);
 	std::string kept;
 	for (const auto &entry : std::filesystem::directory_iterator(tmp.dir))
 		kept = entry.path().string();
@@ -316,14 +335,12 @@ TEST(Tour, ShowsTheTablesCallsAndDrawsItsRuns)
 		GTEST_SKIP() << "the tour's runs are not traced: " << untraceable();
 	}
 	const Recorded live{kept, host_little_endian()};
+	// The calls as listed, under their run.
 	for (const auto &[program, command] : runs) {
 		std::string shown;
-		for (const Shown &s : elide(own_part(live.calls(program))))
-			if (s.left_out == 0)
-				shown += "    " + s.call.line() + "\n";
-		EXPECT_NE(r.out.find(shown.substr(0, shown.find('\n') + 1)), std::string::npos)
-		    << program << "\n"
-		    << r.out;
+		for (const std::string &line : listed(own_part(live.calls(program))))
+			shown += "    " + line + "\n";
+		EXPECT_NE(r.out.find(shown), std::string::npos) << program << "\n" << shown;
 	}
 	drawn_from_their_run(live, r.out);
 #ifdef SANITIZED
@@ -453,7 +470,11 @@ TEST(Refusals, OneLineAndAStatus)
 	           "#!/bin/sh\n[ $# -gt 0 ] || exec '" + tool("hole") + "'\nkill -SEGV $$\n", 0755);
 	const Refusal refusals[] = {
 	    {"no subcommand", {}, nullptr, 2, "usage: llamadas tour\\|quiz[|a-z]* \\[OPTION.*\n"},
-	    {"unknown subcommand", {"visita"}, nullptr, 2, "usage: llamadas tour\\|quiz[|a-z]* \\[OPTION.*\n"},
+	    {"unknown subcommand",
+	     {"visita"},
+	     nullptr,
+	     2,
+	     "usage: llamadas tour\\|quiz[|a-z]* \\[OPTION.*\n"},
 	    {"unknown option", {"tour", "--seed", "1"}, nullptr, 2, "usage: llamadas tour .*\n"},
 	    {"an unknown program",
 	     {"tour", "graba", "nada"},
@@ -540,18 +561,30 @@ TEST(Stops, EndAsTheSignalAndLeaveNothing)
 	    // short is not a program that does not run.
 	    {"a kill at once", "timeout --preserve-status -s TERM 0.03 \"$0\" tour", SIGTERM},
 	    {"an interrupt", "timeout --preserve-status -s INT 1 \"$0\" tour", SIGINT},
+	    // While vigila waits for its time-out: nothing is said of the
+	    // program the interrupt ends with llamadas.
+	    {"an interrupt during vigila's wait",
+	     "\"$0\" tour --espera vigila > \"$OUT\" & "
+	     "until grep -q 'time-out' \"$OUT\" 2>/dev/null; do sleep 0.1; done; "
+	     "sleep 0.5; kill -INT $!; wait $!",
+	     SIGINT},
 	};
 	for (const Stop &s : stops) {
 		SCOPED_TRACE(s.what);
-		Scratch tmp;
+		Scratch tmp, logs;
 		// The shell reports how llamadas ended, as 128 and the signal.
 		const std::string script = std::string("set -o pipefail; ") + s.script;
 		const Result r =
 		    run("/bin/bash", {"-c", script, tool("llamadas")}, {.in_child = [&] {
 			        setenv("TMPDIR", tmp.dir.c_str(), 1);
+			        setenv("OUT", (logs / "out").c_str(), 1);
 		        }});
 		EXPECT_EQ(r.status, 128 + s.signal) << r.err;
 		EXPECT_TRUE(std::filesystem::is_empty(tmp.dir));
+		if (std::filesystem::exists(logs / "out")) {
+			EXPECT_EQ(read_file(logs / "out").find("(status"), std::string::npos)
+			    << read_file(logs / "out");
+		}
 	}
 }
 

@@ -28,16 +28,31 @@ english=$(english_left "$spanish")
 [ -z "$english" ] || fail "left in English: $english"
 [ -z "$(ls "$TMPDIR")" ] || fail "scratch folder left: $(ls "$TMPDIR")"
 
+# In a real terminal the headings and commands are coloured, and the tour
+# stops after each program: Enter goes on, q ends it.
 if command -v tmux >/dev/null; then
 	# shellcheck source=tests/terminal.sh
 	. "$(dirname "$0")/terminal.sh"
 	# As long as the run above took, and more: a slow machine is no failure.
-	terminal $((3 * took + 60)) tour "$(printf "%q " "${tour[@]}")"
-	timeout $((3 * took + 90)) tmux -S "$sock" wait-for tour || fail "the tour did not end in a terminal"
+	limit=$((3 * took + 60))
+	terminal $limit tour "$(printf "%q " "${tour[@]}" graba lee hole); echo \"[status \$?]\""
+	shown() { # text: waits until the screen shows it
+		for ((wait = 0; wait < 10 * limit; wait++)); do
+			! terminal_screen | grep -qF -- "$1" || return 0
+			sleep 0.1
+		done
+		return 1
+	}
+	shown "[Enter: on to lee; q: end]" || fail "no stop after graba in a terminal"
+	tmux -S "$sock" send-keys -t 0 Enter
+	shown "[Enter: on to hole; q: end]" || fail "no stop after lee in a terminal"
+	tmux -S "$sock" send-keys -t 0 q Enter
+	timeout $((limit + 30)) tmux -S "$sock" wait-for tour || fail "the tour did not end in a terminal"
 	screen=$(terminal_screen)
 	terminal_end
 	printf "%s\n" "$screen" | grep -q "$(printf '\033\\[1m')== graba" || fail "no colour on a terminal"
-	printf "%s\n" "$screen" | grep -qF "Done." || fail "the tour did not reach its end in a terminal"
+	printf "%s\n" "$screen" | grep -q "== hole" && fail "q did not end the tour"
+	printf "%s\n" "$screen" | grep -qF "[status 0]" || fail "q did not end the tour cleanly: $screen"
 fi
 [ $status -eq 0 ] || printf "%s\n" "$spanish"
 exit $status
