@@ -164,8 +164,10 @@ TEST(Doctor, EachFileSystemsFolder)
 TEST(Doctor, ThisMachinesOwnFolder)
 {
 	Scratch s;
-	const Result type = run("findmnt", {"-n", "-o", "FSTYPE", "--target", s.dir});
+	const Ran type = run(Spawn{.argv = {"findmnt", "-n", "-o", "FSTYPE", "--target", s.dir},
+	                           .out = Sink::capture});
 	const std::string fs = type.out.substr(0, type.out.find('\n'));
+	ASSERT_FALSE(fs.empty()) << "findmnt: " << type.exec_error;
 	const Result r = doctor([&] {
 		setenv("TMPDIR", s.dir.c_str(), 1);
 	});
