@@ -80,12 +80,11 @@ Finding holes(const std::string &dir)
 	if (hole == -1)
 		return seek;
 	if (hole >= length)
-		return {false, _("SEEK_HOLE finds none in 1 MiB of which two bytes were written")};
+		return {false, _("SEEK_HOLE finds none in 1 MiB with two bytes written")};
 	if (taken >= length)
 		return {false, fill(_("SEEK_HOLE finds one, but the 1 MiB takes $size of blocks"),
 		                    {{"size", kib(taken)}})};
-	return {true, fill(_("SEEK_HOLE finds one, and 1 MiB of which two bytes were written "
-	                     "takes $size"),
+	return {true, fill(_("SEEK_HOLE finds one, and 1 MiB with two bytes written takes $size"),
 	                   {{"size", kib(taken)}})};
 }
 
