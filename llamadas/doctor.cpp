@@ -30,7 +30,7 @@ enum class Mark { ok, no, aside };
 
 // A line marked at its left, folded under its own first column. A no
 // counts as missing unless it is of a place the runs are not made in.
-void line(Doctor &d, Mark mark, int depth, const std::string &text, bool counts = true)
+void line(Doctor &d, Mark mark, std::size_t depth, const std::string &text, bool counts = true)
 {
 	const std::string marks[] = {_("ok"), _("no"), "--"};
 	std::size_t width = 0;

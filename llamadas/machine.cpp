@@ -67,12 +67,12 @@ Finding holes(const std::string &dir)
 	if (fd == -1)
 		return failed("open");
 	if (pwrite(fd, "a", 1, 0) != 1 || pwrite(fd, "z", 1, length - 1) != 1) {
-		const Finding f = failed("write");
+		Finding f = failed("write");
 		close(fd);
 		return f;
 	}
 	const off_t hole = lseek(fd, 0, SEEK_HOLE);
-	const Finding seek = failed("lseek SEEK_HOLE");
+	Finding seek = failed("lseek SEEK_HOLE");
 	struct stat st = {};
 	fstat(fd, &st);
 	close(fd);
