@@ -20,6 +20,7 @@ namespace
 struct Doctor {
 	const Tools &tools;
 	RunPlace place{};
+	Tracing tracing{};
 	bool traces = false; // strace traces here, and can tell native from emulated
 	bool missing = false;
 };
@@ -59,6 +60,23 @@ std::string missing_programs(const std::string &folder)
 	return missing;
 }
 
+// How a program runs here, as the tour finds it. Where strace cannot trace,
+// only whether it runs at all can be told (sure is then false):
+// how_program_runs would wait on strace again, and could not tell a 32-bit
+// x86 program's emulation from a real kernel.
+How how_it_runs(const Doctor &d, const std::string &program, bool &sure)
+{
+	sure = d.traces;
+	if (d.traces)
+		return how_program_runs(program);
+	const Ran r = run({.argv = {program}, .out = Sink::null, .err = Sink::null});
+	if (!r.exec_error.empty()) {
+		sure = true;
+		return {Runs::not_at_all, r.exec_error};
+	}
+	return {};
+}
+
 void the_programs(Doctor &d)
 {
 	const std::string folder = absolute(d.tools.folder);
@@ -69,7 +87,8 @@ void the_programs(Doctor &d)
 		          {{"folder", folder}, {"missing", missing}}));
 		return;
 	}
-	const How how = how_program_runs(folder + "/hole");
+	bool sure = true;
+	const How how = how_it_runs(d, folder + "/hole", sure);
 	if (how.runs == Runs::natively)
 		line(d, Mark::ok, 0,
 		     fill(_("the seven programs: in $folder, running natively"),
@@ -92,8 +111,7 @@ void the_programs(Doctor &d)
 
 void strace_here(Doctor &d)
 {
-	const Tracing t = try_tracing();
-	d.traces = t.outcome == Tracing::traces;
+	const Tracing &t = d.tracing;
 	if (d.traces)
 		line(d, Mark::ok, 0, _("strace: it traces here"));
 	else if (t.outcome == Tracing::not_installed)
@@ -165,22 +183,6 @@ std::string machine_name()
 	return uname(&u) == 0 ? u.machine : "?";
 }
 
-// How a 32-bit program runs here. Where strace cannot trace, only whether
-// it runs at all can be told (sure is then false): how_program_runs would
-// wait on strace again, and could not tell emulation from a real kernel.
-How how_32_bit_runs(const Doctor &d, const std::string &program, bool &sure)
-{
-	sure = d.traces;
-	if (d.traces)
-		return how_program_runs(program);
-	const Ran r = run({.argv = {program}, .out = Sink::null, .err = Sink::null});
-	if (!r.exec_error.empty()) {
-		sure = true;
-		return {Runs::not_at_all, r.exec_error};
-	}
-	return {};
-}
-
 // The other word size's programs, where named; else, on x86-64, a 32-bit
 // x86 program of a few bytes stands in for them.
 void word_sizes(Doctor &d)
@@ -199,7 +201,7 @@ void word_sizes(Doctor &d)
 	bool sure = true;
 	const How how = other.empty() && !write_x86_32_program(program)
 	                    ? How{Runs::not_at_all, _("it could not be written")}
-	                    : how_32_bit_runs(d, program, sure);
+	                    : how_it_runs(d, program, sure);
 	if (!folder.empty())
 		remove_folder(folder);
 	// Named, they are part of the tour; not named, they are only said.
@@ -289,6 +291,10 @@ int doctor(const Tools &tools)
 	d.place = choose_run_place();
 	if (d.place.place() != nullptr)
 		make_scratch_folders_in(d.place.place()->folder);
+	// Then strace, whose verdict says whether the programs' runs can be
+	// traced to tell how they run.
+	d.tracing = try_tracing();
+	d.traces = d.tracing.outcome == Tracing::traces;
 	for (void (*check)(Doctor &) :
 	     {the_programs, strace_here, the_folders, word_sizes, the_language}) {
 		if (stop_signal != 0)

@@ -3,7 +3,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/ptrace.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
@@ -257,12 +256,12 @@ const Place *RunPlace::place() const
 
 RunPlace choose_run_place()
 {
-	const char *tmpdir = std::getenv("TMPDIR"), *home = std::getenv("HOME");
-	const passwd *pw = home == nullptr || *home == '\0' ? getpwuid(getuid()) : nullptr;
+	// The home as HOME names it: the password database would take the
+	// shared libraries of the C library even in a static build.
 	const std::pair<Place::Source, const char *> candidates[] = {
-	    {Place::tmpdir, tmpdir},
+	    {Place::tmpdir, std::getenv("TMPDIR")},
 	    {Place::tmp, "/tmp"},
-	    {Place::home, pw != nullptr ? pw->pw_dir : home}};
+	    {Place::home, std::getenv("HOME")}};
 	RunPlace r;
 	for (const auto &[source, given] : candidates) {
 		std::string folder = given == nullptr ? "" : given;
