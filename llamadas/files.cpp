@@ -20,11 +20,29 @@ std::string read_bytes(const std::string &path)
 	return s.str();
 }
 
+namespace
+{
+
+std::string &chosen_place()
+{
+	static std::string folder;
+	return folder;
+}
+
+} // namespace
+
+void make_scratch_folders_in(const std::string &folder)
+{
+	chosen_place() = folder;
+}
+
 std::string scratch_folder(const std::string &prefix)
 {
 	const char *tmp = std::getenv("TMPDIR");
-	std::string name =
-	    std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/" + prefix + ".XXXXXX";
+	const std::string place = !chosen_place().empty()          ? chosen_place()
+	                          : tmp != nullptr && *tmp != '\0' ? tmp
+	                                                           : "/tmp";
+	std::string name = place + "/" + prefix + ".XXXXXX";
 	if (mkdtemp(name.data()) == nullptr)
 		return {};
 	return name;

@@ -8,9 +8,13 @@
 // A file's bytes, or "" where it cannot be read.
 std::string read_bytes(const std::string &path);
 
-// A new folder named prefix.XXXXXX in TMPDIR (else /tmp), or "" with errno
-// set where none can be made.
+// A new folder named prefix.XXXXXX in the folder the runs are made in
+// (TMPDIR's, else /tmp, until another is chosen), or "" with errno set where
+// none can be made.
 std::string scratch_folder(const std::string &prefix);
+// Where scratch_folder() makes its folders from now on: one chosen for what
+// the runs need of its file system (machine.hpp).
+void make_scratch_folders_in(const std::string &folder);
 // A folder and all it holds, gone; nothing is said if it cannot be.
 void remove_folder(const std::string &folder);
 

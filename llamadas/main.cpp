@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "doctor.hpp"
 #include "files.hpp"
 #include "language.hpp"
 #include "process.hpp"
@@ -99,6 +100,11 @@ int run_quiz(Options &o)
 	return quiz(o.tools, o.seed, o.key);
 }
 
+int run_doctor(Options &o)
+{
+	return doctor(o.tools);
+}
+
 struct Command {
 	const char *name;
 	const char *usage; // translated where it is said
@@ -126,6 +132,13 @@ const Command commands[] = {
       {"--answers", false, take_answers},
       {"--tools", true, take_tools}},
      run_quiz},
+    // No check of the folder first: a folder that fails it is what doctor reports.
+    {"doctor",
+     N_("usage: llamadas doctor [--tools DIR] [--other-tools DIR]"),
+     {{"--tools", true, take_tools}, {"--other-tools", true, take_other_tools}},
+     run_doctor,
+     false,
+     false},
     {"help", N_("usage: llamadas help"), {}, run_help, false, false},
 };
 

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "files.hpp"
+#include "machine.hpp"
 #include "process.hpp"
 #include "text.hpp"
 
@@ -40,11 +41,6 @@ int word_size(const std::string &program)
 namespace
 {
 
-std::string first_line(const std::string &text)
-{
-	return text.substr(0, text.find('\n'));
-}
-
 // ELF class (byte 4) 1 is 32-bit; machine (bytes 18 and 19, in the file's
 // own byte order, little-endian for x86) 3 is x86.
 bool is_x86_32(const std::string &program)
@@ -73,7 +69,8 @@ How how_program_runs(const std::string &program)
 		return {};
 	const std::string trace = folder + "/traza";
 	const Ran traced =
-	    run({.argv = {"strace", "-o", trace, program}, .out = Sink::null, .err = Sink::null});
+	    run({.argv = {"strace", "-o", trace, program}, .out = Sink::null, .err = Sink::null},
+	        trace_limit);
 	const std::string text = read_bytes(trace);
 	remove_folder(folder);
 	if ((traced.status == 0 || !text.empty()) &&
@@ -106,18 +103,6 @@ bool all_there(const std::string &folder)
 	return false;
 }
 
-std::string why_untraceable()
-{
-	if (on_path("strace").empty())
-		return _("strace is not installed");
-	const Ran r = run({.argv = {"strace", "-o", "/dev/null", "true"},
-	                   .out = Sink::null,
-	                   .err = Sink::capture});
-	if (r.status != 0)
-		return fill(_("strace cannot trace here: $why"), {{"why", first_line(r.err)}});
-	return {};
-}
-
 // Each program, given no operand, prints its usage line.
 bool each_runs(const std::string &folder)
 {
@@ -144,7 +129,15 @@ bool use_tools(Tools &tools)
 	tools.other = absolute(tools.other);
 	if (!all_there(tools.folder))
 		return false;
-	tools.untraceable = why_untraceable();
+	// Before anything runs, how_program_runs's trace among them: the runs
+	// are made where the file system holds what they need, said once where
+	// that is not the first place tried.
+	const RunPlace place = choose_run_place();
+	if (place.place() != nullptr)
+		make_scratch_folders_in(place.place()->folder);
+	if (const std::string why = why_there(place); !why.empty())
+		say(why);
+	tools.untraceable = untraceable(try_tracing());
 	const How how = how_program_runs(tools.folder + "/hole");
 	// A signal cuts a check's run short, which says nothing of the
 	// programs: llamadas stops as it would later on.
