@@ -29,14 +29,13 @@ took=$((SECONDS - started))
 out=$(printf '%s\n' "$answers" | quiz --seed 7)
 [ "$(printf '%s\n' "$out" | tail -n 1)" = "Score: 7 of 7" ] || fail "its own key gave $(printf '%s\n' "$out" | tail -n 1)"
 ! printf '%s\n' "$out" | grep -q 'Your answer:' || fail "a prompt through a pipe"
-score=$(printf '%s\r\n' "$answers" | quiz --seed 7 | tail -n 1)
+score=$(printf '%s\n' "$answers" | sed 's/$/\r/' | quiz --seed 7 | tail -n 1)
 [ "$score" = "Score: 7 of 7" ] || fail "its own key, CRLF, gave $score"
 score=$(printf '999999\n%.0s' 1 2 3 4 5 6 7 | quiz --seed 7 | tail -n 1)
 [ "$score" = "Score: 0 of 7" ] || fail "wrong answers gave $score"
-status=0
-score=$(set -o pipefail; printf '%s\n' "$answers" | head -n 3 | quiz --seed 7 | tail -n 1) || status=$?
-[ "$score:$status" = "Score: 3 of 7; 4 not answered:3" ] || fail "three answers gave $score, status $status"
-status=0
+ended=0
+score=$(set -o pipefail; printf '%s\n' "$answers" | head -n 3 | quiz --seed 7 | tail -n 1) || ended=$?
+[ "$score:$ended" = "Score: 3 of 7; 4 not answered:3" ] || fail "three answers gave $score, status $ended"
 [ -z "$(ls "$TMPDIR")" ] || fail "scratch folder left: $(ls "$TMPDIR")"
 
 # In Spanish, under a locale that this machine never generated: the same
