@@ -102,6 +102,10 @@ int take_class(Options &o, const char *value)
 
 int take_hand_in(Options &o, const char *value)
 {
+	if (*value == '\0') {
+		complain(_("--hand-in names a file: an empty name is none"));
+		return 2;
+	}
 	o.quiz.hand_in = absolute(value);
 	return 0;
 }
