@@ -74,4 +74,33 @@ TEST(Answers, TypedFormsAreMarked)
 	}
 }
 
+// The one spelling that each value is marked, and shown, in.
+struct Spelled {
+	Form form;
+	const char *typed;
+	std::optional<std::string> spelling;
+};
+
+const Spelled spellings[] = {
+    {Form::number, "-0", "0"},
+    {Form::number, "+12 bytes.", "12"},
+    {Form::number, "\u22121", "-1"},
+    {Form::number, "12 KB", std::nullopt},
+    {Form::byte, "'\\n'", "\\012"},
+    {Form::byte, "' '", "\\040"},
+    {Form::byte, "0377", "\\377"},
+    {Form::byte, "0400", std::nullopt},
+    {Form::numbers, "3, -1, 007", "-1 3 7"},
+    {Form::numbers, "0-1", "0 1"},
+    {Form::line, "  ret=1  en p2 \r\n", "ret=1  en p2"},
+};
+
+TEST(Answers, OneSpellingEach)
+{
+	for (const Spelled &s : spellings) {
+		SCOPED_TRACE(s.typed);
+		EXPECT_EQ(canonical(s.form, s.typed), s.spelling);
+	}
+}
+
 } // namespace
