@@ -232,7 +232,8 @@ void save(const QuizOptions &o, HandIn &h, int &status)
 	}
 }
 
-// One question: asked, then run and marked; 1 where the quiz ends here.
+// One question: asked, then run and marked. 0 to go on; 1 where the
+// answers ended or llamadas was asked to stop; 2 where its run said nothing.
 int take(const Tools &tools, const QuizOptions &o, const Question &q, int number,
          const std::string &folder, HandIn &h, Tally &t, int &hand_in_status)
 {
