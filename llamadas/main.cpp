@@ -2,6 +2,8 @@
 // llamadas: the learner's companion to the seven programs. Its subcommands
 // are a table; each checks its options, then the folder of programs it
 // runs, before anything runs.
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +13,7 @@
 #include "doctor.hpp"
 #include "files.hpp"
 #include "language.hpp"
+#include "mark.hpp"
 #include "process.hpp"
 #include "questions.hpp"
 #include "quiz.hpp"
@@ -24,9 +27,11 @@ namespace
 // A run's options, as the command line gave them.
 struct Options {
 	Tools tools{};
-	bool espera = false, keep = false, key = false, seeded = false;
-	unsigned long long seed = 0;
-	std::vector<std::string> operands{}; // what follows the options: the tour's programs
+	bool espera = false, keep = false, seeded = false, classed = false;
+	QuizOptions quiz{};
+	Marks marks = Marks::table;
+	bool marks_given = false;
+	std::vector<std::string> operands{}; // what follows the options: programs, hand-ins
 };
 
 // An option of a subcommand: takes the value after it where value is set,
@@ -63,7 +68,60 @@ int take_keep(Options &o, const char *)
 
 int take_answers(Options &o, const char *)
 {
-	o.key = true;
+	o.quiz.key = true;
+	return 0;
+}
+
+// An identifier or a class word: printable, on one line, and not too long
+// to read in a table.
+int take_name(const char *value, std::string &into)
+{
+	const std::string name = value;
+	const bool printable = std::none_of(name.begin(), name.end(), [](char c) {
+		return static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
+	});
+	if (!printable || columns(name) > 64 || name.find_first_not_of(' ') == std::string::npos) {
+		complain(
+		    fill(_("a student or a class is named in up to 64 printable characters: $name"),
+		         {{"name", name}}));
+		return 2;
+	}
+	into = name;
+	return 0;
+}
+
+int take_student(Options &o, const char *value)
+{
+	return take_name(value, o.quiz.student);
+}
+
+int take_class(Options &o, const char *value)
+{
+	o.classed = true;
+	return take_name(value, o.quiz.class_word);
+}
+
+int take_hand_in(Options &o, const char *value)
+{
+	if (*value == '\0') {
+		complain(_("--hand-in names a file: an empty name is none"));
+		return 2;
+	}
+	o.quiz.hand_in = absolute(value);
+	return 0;
+}
+
+int take_csv(Options &o, const char *)
+{
+	o.marks = Marks::csv;
+	o.marks_given = true;
+	return 0;
+}
+
+int take_json(Options &o, const char *)
+{
+	o.marks = Marks::json;
+	o.marks_given = true;
 	return 0;
 }
 
@@ -79,7 +137,7 @@ int take_seed(Options &o, const char *value)
 		              {{"largest", std::to_string(largest_seed)}, {"seed", seed}}));
 		return 2;
 	}
-	o.seed = std::stoull(seed);
+	o.quiz.seed = std::stoull(seed);
 	o.seeded = true;
 	return 0;
 }
@@ -89,15 +147,40 @@ int run_tour(Options &o)
 	return tour(o.tools, o.espera, o.keep, o.operands);
 }
 
+// A student's quiz is the student's: no other seed, and a hand-in only of
+// answers given.
+bool quiz_options_agree(const Options &o)
+{
+	const char *clash = nullptr;
+	if (o.seeded && !o.quiz.student.empty())
+		clash = _("--seed and --student name two quizzes: give one");
+	else if ((o.classed || !o.quiz.hand_in.empty()) && o.quiz.student.empty())
+		clash = _("--class and --hand-in are for a student's quiz: give --student too");
+	else if (o.quiz.key && !o.quiz.hand_in.empty())
+		clash = _("--answers asks nothing, so there is nothing to hand in");
+	if (clash != nullptr)
+		complain(clash);
+	return clash == nullptr;
+}
+
 int run_quiz(Options &o)
 {
-	if (!o.seeded) {
+	if (!o.quiz.student.empty()) {
+		o.quiz.seed = student_seed(o.quiz.class_word, o.quiz.student);
+	} else if (!o.seeded) {
 		unsigned int random = 0;
 		std::ifstream urandom("/dev/urandom", std::ios::binary);
 		urandom.read(reinterpret_cast<char *>(&random), sizeof random);
-		o.seed = random % 100000;
+		o.quiz.seed = random % 100000;
 	}
-	return quiz(o.tools, o.seed, o.key);
+	return quiz(o.tools, o.quiz);
+}
+
+int run_mark(Options &o)
+{
+	if (!o.marks_given && isatty(1) == 0)
+		o.marks = Marks::csv;
+	return mark_hand_ins(o.tools, o.operands, o.marks);
 }
 
 int run_doctor(Options &o)
@@ -110,11 +193,17 @@ struct Command {
 	const char *usage; // translated where it is said
 	std::vector<Option> options;
 	int (*run)(Options &);
-	bool operands = false; // takes words that are no option, after the options
+	// Takes words that are no option, after the options, and checks them
+	// with this; nullptr: takes none.
+	bool (*operands)(const Options &) = nullptr;
 	bool checks_tools = true;
+	// Checks the options together, once each is known to be right.
+	bool (*agree)(const Options &) = nullptr;
 };
 
 int run_help(Options &);
+bool known_programs(const Options &o);
+bool some_hand_ins(const Options &o);
 
 const Command commands[] = {
     {"tour",
@@ -125,21 +214,33 @@ const Command commands[] = {
       {"--tools", true, take_tools},
       {"--other-tools", true, take_other_tools}},
      run_tour,
-     true},
+     known_programs},
     {"quiz",
-     N_("usage: llamadas quiz [--seed N] [--answers] [--tools DIR]"),
+     N_("usage: llamadas quiz [--seed N | --student ID [--class WORD] [--hand-in FILE]] "
+        "[--answers] [--tools DIR]"),
      {{"--seed", true, take_seed},
+      {"--student", true, take_student},
+      {"--class", true, take_class},
+      {"--hand-in", true, take_hand_in},
       {"--answers", false, take_answers},
       {"--tools", true, take_tools}},
-     run_quiz},
+     run_quiz,
+     nullptr,
+     true,
+     quiz_options_agree},
+    {"mark",
+     N_("usage: llamadas mark [--csv | --json] [--tools DIR] HAND-IN..."),
+     {{"--csv", false, take_csv}, {"--json", false, take_json}, {"--tools", true, take_tools}},
+     run_mark,
+     some_hand_ins},
     // No check of the folder first: a folder that fails it is what doctor reports.
     {"doctor",
      N_("usage: llamadas doctor [--tools DIR] [--other-tools DIR]"),
      {{"--tools", true, take_tools}, {"--other-tools", true, take_other_tools}},
      run_doctor,
-     false,
+     nullptr,
      false},
-    {"help", N_("usage: llamadas help"), {}, run_help, false, false},
+    {"help", N_("usage: llamadas help"), {}, run_help, nullptr, false},
 };
 
 // The subcommands' names, as the usage line gives them: tour|quiz|help.
@@ -188,6 +289,14 @@ bool known_programs(const Options &o)
 	return true;
 }
 
+// mark's operands are the hand-ins, at least one.
+bool some_hand_ins(const Options &o)
+{
+	if (o.operands.empty())
+		complain(_("no hand-in to mark: name the files"));
+	return !o.operands.empty();
+}
+
 // The subcommand's options into o; -1 where they are right, else the
 // status to end with.
 int read_options(const Command &command, int argc, char *argv[], Options &o)
@@ -197,7 +306,7 @@ int read_options(const Command &command, int argc, char *argv[], Options &o)
 			std::printf("%s\n", _(command.usage));
 			return 0;
 		}
-		if (command.operands && argv[i][0] != '-') {
+		if (command.operands != nullptr && argv[i][0] != '-') {
 			o.operands.emplace_back(argv[i]);
 			continue;
 		}
@@ -211,7 +320,9 @@ int read_options(const Command &command, int argc, char *argv[], Options &o)
 		    status != 0)
 			return status;
 	}
-	return known_programs(o) ? -1 : 2;
+	if (command.operands != nullptr && !command.operands(o))
+		return 2;
+	return command.agree == nullptr || command.agree(o) ? -1 : 2;
 }
 
 } // namespace

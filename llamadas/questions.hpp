@@ -1,49 +1,83 @@
 // SPDX-License-Identifier: ISC
-// The quiz's questions: the kinds of question as a table, the draw that
-// chooses them from a seed, and how an answer is read.
+// The quiz's questions: the kinds of question as a table, each row all of
+// a kind's behaviour; the draw that chooses a quiz from a seed; and the run
+// of a question, which its row reads the answer from.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
-// The seed's own sequence, the same on every machine and the same as the
-// shell quiz's: a linear congruential generator modulo 2^31.
+#include "answers.hpp"
+
+// A sequence of numbers drawn from a seed and a label (a program's name, a
+// kind's), the same on every machine: SplitMix64 over 64-bit integers.
 struct Draw {
-	std::int64_t state;
+	std::uint64_t state;
+	Draw(std::uint64_t seed, std::string_view label);
+	std::uint64_t next64();
 	// A number in [0, n).
 	std::int64_t next(std::int64_t n);
 };
-// The largest seed whose first step fits in 64 bits, as the shell's did.
-inline constexpr std::uint64_t largest_seed = (INT64_MAX - 12345) / 1103515245;
+// Seeds go from 0 to this, as they always have, so that a seed written
+// down earlier can still be typed.
+inline constexpr std::uint64_t largest_seed = 8358173644;
 
-enum class Form { number, line, list, byte };
+// The seed of a student's quiz: from the student's identifier and the
+// teacher's word for the class, so that two courses differ.
+std::uint64_t student_seed(std::string_view class_word, std::string_view student);
+
+struct Kind;
 
 // One question, its setup drawn.
 struct Question {
-	const char *kind = ""; // graba_length, lee_word...
-	const char *program = "";
+	const Kind *kind = nullptr;
 	std::string setup{};    // commands, one a line, as typed
 	std::string command{};  // the one to predict
 	std::string question{}; // said in the reader's language, filled in
 	std::string why{};
-	Form form = Form::number;
-	std::string vigila_setup{}; // which of the six, for vigila's questions
-	long long k = 0;            // the element (lee_word) or the byte (hole_byte) asked about
+	std::vector<long long> drawn{}; // what the draw chose, as the row reads it
 };
 
-// The seven questions of a seed, in the programs' order; where the calls
-// cannot be traced, a question that needs them becomes its program's other.
-std::vector<Question> draw_quiz(std::uint64_t seed, bool traceable, bool little_endian);
-
-// What the run in folder left says the answer is, and the evidence for it;
-// answer is "" where the run gave none.
-struct Marked {
-	std::string answer, evidence;
+// A question's run in its folder, which holds what the run left (out, err,
+// the files and the trace): its status, or why it says nothing of the
+// program (the setup failed, the command did not start, a signal ended it).
+struct Run {
+	std::string folder;
+	int status = 0;
+	std::string failed{};
 };
-Marked read_answer(const Question &q, const std::string &folder, int status);
+Run run_question(const Question &q, const std::string &folder);
 
-// An answer reduced to what it says: blanks around it and runs of blanks
-// inside go; a number loses its leading zeros; a zero byte may be written
-// 0, \0 or nul.
-std::string canonical(Form form, const std::string &text);
+// What the run says the answer is, and the evidence for it, as shown.
+struct Found {
+	Said said;
+	std::string evidence{};
+};
+
+// A kind of question, all its behaviour in its row.
+struct Kind {
+	const char *name; // in hand-ins, and in the order of a program's kinds
+	const char *program;
+	bool needs_trace;
+	Form form;
+	const char *wanted; // the form as a person is asked for it, marked N_
+	void (*draw)(Draw &, Question &, bool little_endian);
+	Found (*read)(const Question &, const Run &);
+	std::string (*picture)(const Question &, const Run &); // nullptr: none
+};
+const std::vector<Kind> &kinds();
+
+// The seven questions of a seed, in the programs' order. Each program's
+// kind is drawn from the seed and the program's name among its kinds taken
+// in the order of their names, and its setup from the seed and the kind's
+// name: nothing else, neither this machine nor the order of the table. The
+// byte order only spells lee's bytes so that every machine asks the same.
+std::vector<Question> draw_quiz(std::uint64_t seed, bool little_endian,
+                                const std::vector<Kind> &table = kinds());
+
+// Eight hexadecimal digits that tell one question's draw from another's,
+// and one table of kinds from another.
+std::string digest(const Question &q);
+std::string kinds_digest(const std::vector<Kind> &table = kinds());

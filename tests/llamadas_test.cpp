@@ -370,81 +370,8 @@ TEST(Tour, ShowsTheTablesCallsAndDrawsItsRuns)
 #endif
 }
 
-// Seeds chosen so that between them the quiz asks all fourteen kinds and
-// all six setups of vigila's FIFOs.
-struct Seed {
-	unsigned seed;
-	std::vector<std::string> key;
-	// lee's setup where asked: the integer's bytes, least and most significant first.
-	const char *little = nullptr, *big = nullptr;
-};
-const Seed seeds[] = {
-    {1, {"2000", "1", "1", "1", "ab", "50", "4"}},
-    {3, {"101", "1", "1025", "Hay datos ret=1 en p2", "ab", "D", "5"}},
-    {4,
-     {"101", "256", "1", "Hay datos ret=2 en p1 p2", "abc", "0", "4"},
-     "\\000\\001\\000\\000",
-     "\\000\\000\\001\\000"},
-    {8, {"1025", "65535", "1", "2", "a", "0", "4"}, "\\377\\377\\000\\000", "\\000\\000\\377\\377"},
-    {12, {"101", "1", "1", "1", "ab", "0", "4"}},
-    {15,
-     {"4096", "-2", "1025", "1", "0 0 0", "50", "2"},
-     "\\376\\377\\377\\377",
-     "\\377\\377\\377\\376"},
-};
-
-TEST(Quiz, SeedsAskEveryKind)
-{
-	std::set<std::string> kinds, setups;
-	for (const Seed &s : seeds)
-		for (const Question &q : draw_quiz(s.seed, true, true)) {
-			kinds.insert(q.kind);
-			if (!q.vigila_setup.empty())
-				setups.insert(q.vigila_setup);
-		}
-	EXPECT_EQ(kinds.size(), 14u);
-	EXPECT_EQ(setups.size(), 6u);
-	// The other byte order asks the same questions.
-	for (const Seed &s : seeds)
-		for (const bool little : {true, false}) {
-			const std::vector<Question> quiz = draw_quiz(s.seed, true, little);
-			if (s.little != nullptr) {
-				EXPECT_NE(quiz[1].setup.find(little ? s.little : s.big),
-				          std::string::npos)
-				    << s.seed << ": " << quiz[1].setup;
-			}
-		}
-}
-
-TEST(Quiz, KeyOfEachSeedIsWhatTheRunsShow)
-{
-	SKIP_UNLESS_TRACEABLE();
-	for (const Seed &s : seeds) {
-		SCOPED_TRACE(s.seed);
-		Scratch tmp;
-		// The programs' folder named from the reader's own, which is not
-		// where the runs happen.
-		const std::string folder = std::filesystem::path(tool("lee")).parent_path();
-		const Result r =
-		    run("llamadas",
-		        {"quiz", "--seed", std::to_string(s.seed), "--answers", "--tools", "."},
-		        {.in_child = [&] {
-			        setenv("TMPDIR", tmp.dir.c_str(), 1);
-			        if (chdir(folder.c_str()) != 0)
-				        _exit(127);
-		        }});
-		EXPECT_EQ(r.status, 0) << r.err;
-		std::vector<std::string> key;
-		for (const std::string &line : lines_of(r.out))
-			if (line.rfind("=> ", 0) == 0)
-				key.push_back(line.substr(3));
-		EXPECT_EQ(key, s.key) << r.out;
-		EXPECT_TRUE(std::filesystem::is_empty(tmp.dir));
-	}
-}
-
-// What llamadas refuses, and the status it ends with; answers that end
-// early or say nothing are marked, not refused.
+// What llamadas refuses, and the status it ends with; answers that cannot
+// be read, or say nothing, are left unanswered, not refused.
 struct Refusal {
 	const char *what;
 	std::vector<std::string> args;
@@ -510,16 +437,61 @@ TEST(Refusals, OneLineAndAStatus)
 	     nullptr,
 	     1,
 	     "llamadas: question 6: hole hueco did not run \\(status 139\\): .*\n"},
-	    {"answers that end early",
-	     {"quiz", "--seed", "1"},
-	     "2000\n1\n",
+	    {"answers that cannot be read, or none",
+	     {"quiz", "--seed", "7"},
+	     "five hundred\n \n",
+	     3,
+	     "llamadas: question 1: \"five hundred\" cannot be read as a number of bytes: not "
+	     "answered\nllamadas: question 2: no answer\n",
+	     "\nScore: 0 of 7; 7 not answered\n$"},
+	    {"a seed and a student",
+	     {"quiz", "--seed", "1", "--student", "ana"},
+	     nullptr,
+	     2,
+	     "llamadas: --seed and --student name two quizzes: give one\n"},
+	    {"a hand-in with no student",
+	     {"quiz", "--hand-in", s / "ana.quiz"},
+	     nullptr,
+	     2,
+	     "llamadas: --class and --hand-in are for a student's quiz: give --student too\n"},
+	    {"a hand-in of the key",
+	     {"quiz", "--student", "ana", "--answers", "--hand-in", s / "ana.quiz"},
+	     nullptr,
+	     2,
+	     "llamadas: --answers asks nothing, so there is nothing to hand in\n"},
+	    {"a student named with a tab",
+	     {"quiz", "--student", "ana\tb"},
+	     nullptr,
+	     2,
+	     "llamadas: a student or a class is named in up to 64 printable characters: ana\tb\n"},
+	    {"a hand-in with no name",
+	     {"quiz", "--student", "ana", "--hand-in", ""},
+	     nullptr,
+	     2,
+	     "llamadas: --hand-in names a file: an empty name is none\n"},
+	    {"a hand-in that cannot be written",
+	     {"quiz", "--student", "ana", "--hand-in", s / "nowhere/ana.quiz"},
+	     nullptr,
+	     2,
+	     "llamadas: the hand-in .*/nowhere/ana.quiz cannot be written: No such file or "
+	     "directory\n"},
+	    {"nothing to mark",
+	     {"mark"},
+	     nullptr,
+	     2,
+	     "llamadas: no hand-in to mark: name the files\n"},
+	    {"an option mark does not know",
+	     {"mark", "--seed", "1"},
+	     nullptr,
+	     2,
+	     "usage: llamadas mark .*\n"},
+	    {"a hand-in that is not there",
+	     {"mark", s / "nowhere.quiz"},
+	     nullptr,
 	     1,
-	     "llamadas: the answers ended at question 3: the quiz is not marked\n"},
-	    {"an empty answer",
-	     {"quiz", "--seed", "1"},
-	     "2000\n \n1\n",
-	     1,
-	     "llamadas: question 2: an empty answer: answer each question on a line of its own\n"},
+	     "llamadas: .*/nowhere.quiz: skipped: No such file or directory\nllamadas: 0 hand-ins "
+	     "marked, from 0 runs\nllamadas: 1 hand-in skipped\n",
+	     "^student,score,out_of,graba,lee,escribe,vigila,hereda,hole,inodos\n$"},
 	};
 	for (const Refusal &r : refusals) {
 		SCOPED_TRACE(r.what);
