@@ -157,34 +157,46 @@ std::string name_of(std::string line)
 
 } // namespace
 
+std::vector<Row> align(const std::vector<std::string> &one, const std::vector<std::string> &two)
+{
+	// The longest common subsequence, from the ends, then walked forward.
+	const std::size_t n = one.size(), m = two.size();
+	std::vector<std::vector<std::size_t>> lcs(n + 1, std::vector<std::size_t>(m + 1, 0));
+	for (std::size_t i = n; i-- > 0;)
+		for (std::size_t j = m; j-- > 0;)
+			lcs[i][j] = one[i] == two[j] ? lcs[i + 1][j + 1] + 1
+			                             : std::max(lcs[i + 1][j], lcs[i][j + 1]);
+	std::vector<Row> out;
+	std::size_t i = 0, j = 0;
+	while (i < n || j < m) {
+		if (i < n && j < m && one[i] == two[j]) {
+			out.push_back({Row::same, one[i++], two[j++]});
+		} else if (i < n && j < m && lcs[i + 1][j + 1] == lcs[i][j] &&
+		           name_of(one[i]) == name_of(two[j])) {
+			out.push_back({Row::changed, one[i++], two[j++]});
+		} else if (j < m && (i == n || lcs[i][j + 1] >= lcs[i + 1][j])) {
+			out.push_back({Row::second, "", two[j++]});
+		} else {
+			out.push_back({Row::first, one[i++], ""});
+		}
+	}
+	return out;
+}
+
 std::vector<Difference> differences(const Section &s, const std::vector<std::string> &got_all)
 {
 	std::vector<std::string> got;
 	for (const std::string &line : got_all)
 		if (s.optional.count(line) == 0)
 			got.push_back(line);
-	const std::vector<std::string> &want = s.want;
-	// The longest common subsequence, from the ends, then walked forward.
-	const std::size_t n = want.size(), m = got.size();
-	std::vector<std::vector<std::size_t>> lcs(n + 1, std::vector<std::size_t>(m + 1, 0));
-	for (std::size_t i = n; i-- > 0;)
-		for (std::size_t j = m; j-- > 0;)
-			lcs[i][j] = want[i] == got[j] ? lcs[i + 1][j + 1] + 1
-			                              : std::max(lcs[i + 1][j], lcs[i][j + 1]);
 	std::vector<Difference> out;
-	std::size_t i = 0, j = 0;
-	while (i < n || j < m) {
-		if (i < n && j < m && want[i] == got[j]) {
-			i++;
-			j++;
-		} else if (i < n && j < m && lcs[i + 1][j + 1] == lcs[i][j] &&
-		           name_of(want[i]) == name_of(got[j])) {
-			out.push_back({Difference::changed, want[i++], got[j++]});
-		} else if (j < m && (i == n || lcs[i][j + 1] >= lcs[i + 1][j])) {
-			out.push_back({Difference::added, "", got[j++]});
-		} else {
-			out.push_back({Difference::missing, want[i++], ""});
-		}
+	for (const Row &r : align(s.want, got)) {
+		if (r.kind == Row::changed)
+			out.push_back({Difference::changed, r.one, r.two});
+		else if (r.kind == Row::first)
+			out.push_back({Difference::missing, r.one, ""});
+		else if (r.kind == Row::second)
+			out.push_back({Difference::added, "", r.two});
 	}
 	return out;
 }

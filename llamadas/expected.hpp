@@ -30,6 +30,15 @@ std::string left_out_line(std::size_t count);
 // parent's, then the child's, each marked.
 std::vector<std::string> table_form(const std::vector<Call> &calls);
 
+// Two runs' lines in the table's form, aligned: each row a line of both, of
+// the first only, or of the second only; a line of each that stand where
+// the other's does and name one call are one row, changed.
+struct Row {
+	enum Kind { same, first, second, changed } kind;
+	std::string one{}, two{};
+};
+std::vector<Row> align(const std::vector<std::string> &one, const std::vector<std::string> &two);
+
 // How a run's lines in the table's form differ from the section, line by
 // line in the order of the run: the section's optional lines are never
 // missed.

@@ -6,11 +6,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
 
 #include "doctor.hpp"
+#include "experiment.hpp"
 #include "files.hpp"
 #include "language.hpp"
 #include "mark.hpp"
@@ -31,7 +33,9 @@ struct Options {
 	QuizOptions quiz{};
 	Marks marks = Marks::table;
 	bool marks_given = false;
-	std::vector<std::string> operands{}; // what follows the options: programs, hand-ins
+	std::vector<std::string>
+	    operands{};      // what follows the options: programs, hand-ins, an experiment's
+	double seconds = 15; // how long an experiment's changed program may run
 };
 
 // An option of a subcommand: takes the value after it where value is set,
@@ -142,6 +146,19 @@ int take_seed(Options &o, const char *value)
 	return 0;
 }
 
+int take_seconds(Options &o, const char *value)
+{
+	char *end = nullptr;
+	const double seconds = std::strtod(value, &end);
+	if (*value == '\0' || *end != '\0' || !(seconds > 0 && seconds <= 3600)) {
+		complain(fill(_("the seconds must be a number from 1 to 3600: $seconds"),
+		              {{"seconds", value}}));
+		return 2;
+	}
+	o.seconds = seconds;
+	return 0;
+}
+
 int run_tour(Options &o)
 {
 	return tour(o.tools, o.espera, o.keep, o.operands);
@@ -188,6 +205,14 @@ int run_doctor(Options &o)
 	return doctor(o.tools);
 }
 
+// The operands are programs' names, each one of the seven.
+bool known_programs(const Options &o);
+// The operands are an experiment's: new PROGRAM [FOLDER], or run [FOLDER].
+bool experiment_operands(const Options &o);
+
+const char *const experiment_usage = N_("usage: llamadas experiment new PROGRAM [FOLDER] | run "
+                                        "[--answers] [--seconds N] [--tools DIR] [FOLDER]");
+
 struct Command {
 	const char *name;
 	const char *usage; // translated where it is said
@@ -204,6 +229,7 @@ struct Command {
 int run_help(Options &);
 bool known_programs(const Options &o);
 bool some_hand_ins(const Options &o);
+int run_experiment_command(Options &);
 
 const Command commands[] = {
     {"tour",
@@ -240,6 +266,14 @@ const Command commands[] = {
      run_doctor,
      nullptr,
      false},
+    {"experiment",
+     experiment_usage,
+     {{"--answers", false, take_answers},
+      {"--seconds", true, take_seconds},
+      {"--tools", true, take_tools}},
+     run_experiment_command,
+     experiment_operands,
+     false},
     {"help", N_("usage: llamadas help"), {}, run_help, nullptr, false},
 };
 
@@ -273,7 +307,27 @@ int run_help(Options &)
 	return 0;
 }
 
-// The operands are programs' names, each one of the seven.
+bool experiment_operands(const Options &o)
+{
+	const std::vector<std::string> &w = o.operands;
+	if ((!w.empty() && w[0] == "new" && w.size() >= 2 && w.size() <= 3) ||
+	    (!w.empty() && w[0] == "run" && w.size() <= 2))
+		return true;
+	usage(_(experiment_usage));
+	return false;
+}
+
+int run_experiment_command(Options &o)
+{
+	const std::vector<std::string> &w = o.operands;
+	ExperimentOptions e{.action = w[0],
+	                    .program = w[0] == "new" ? w[1] : "",
+	                    .folder = w.size() > (w[0] == "new" ? 2U : 1U) ? w.back() : "",
+	                    .answers = o.quiz.key,
+	                    .seconds = o.seconds};
+	return experiment(o.tools, e);
+}
+
 bool known_programs(const Options &o)
 {
 	std::string seven;
@@ -314,7 +368,7 @@ int read_options(const Command &command, int argc, char *argv[], Options &o)
 		for (const Option &option : command.options)
 			if (std::strcmp(argv[i], option.name) == 0)
 				found = &option;
-		if (found == nullptr || (found->value && i + 1 == argc) || !o.operands.empty())
+		if (found == nullptr || (found->value && i + 1 == argc))
 			return usage(_(command.usage));
 		if (const int status = found->take(o, found->value ? argv[++i] : nullptr);
 		    status != 0)

@@ -50,15 +50,6 @@ long long room(long long most)
 	return std::min<long long>(most, static_cast<long long>(text_width()) - 14);
 }
 
-// A note under a picture's line, at indent, folded to what is left.
-std::string note(const std::string &text, std::size_t indent)
-{
-	std::string out;
-	for (const std::string &line : lines_of(fold(text, text_width() - indent)))
-		out += std::string(indent, ' ') + line + "\n";
-	return out;
-}
-
 // The widths of a strip's ranges: their shares of width, each at least
 // its least, the widest made narrower while the whole is too wide.
 std::vector<long long> shares(const std::vector<long long> &offsets,
@@ -327,9 +318,10 @@ std::string picture_select(const std::vector<Call> &calls, bool with_writer,
 		out += " " + pad(path, 6) + " fd " + pad(fd, 2) + " " + g.line + g.arrow + " " +
 		       (is_ready ? _("ready") : _("not ready")) + "\n";
 		if (state.count(path) != 0)
-			out += note("(" + state[path] + ")", 11);
+			out += indented("(" + state[path] + ")", 11);
 		else if (with_writer)
-			out += note(std::string("(") + _("no writer: no data, no close") + ")", 11);
+			out += indented(std::string("(") + _("no writer: no data, no close") + ")",
+			                11);
 	}
 	out += sentence(" " + (ret.empty() ? _("The trace shows no select.")
 	                                   : fill(_("select returned ret=$ret: the number of "
@@ -364,7 +356,7 @@ struct Kernel {
 				fds[pid] = fds[files.pids[0]];
 			files.pids.push_back(pid);
 			for (const auto &[fd, k] : fds[pid])
-				files.open[k].holders.emplace_back(pid, fd);
+				files.open[k].holders.push_back({pid, fd});
 		}
 		return fds[pid];
 	}
@@ -375,9 +367,12 @@ struct Kernel {
 		const std::string fd = c.argument(0);
 		const auto at = mine.find(fd);
 		if (c.is("open") && c.number() >= 0) {
+			for (OpenFile &f : files.open)
+				for (OpenFile::Holder &h : f.holders)
+					h.reused = h.reused || (h.pid == c.pid && h.fd == c.result);
 			files.open.push_back({c.quoted(), c.argument(c.name == "openat" ? 2 : 1)});
 			mine[c.result] = files.open.size() - 1;
-			files.open.back().holders.emplace_back(c.pid, c.result);
+			files.open.back().holders.push_back({c.pid, c.result});
 		} else if (c.is("fork") && c.number() > 0) {
 			forked = true;
 			table(c.result);
@@ -420,9 +415,9 @@ std::string holders_of(const Files &files, std::size_t k, const std::string &ino
 	const OpenFile &f = files.open[k];
 	std::size_t left = 0;
 	std::vector<std::string> lines;
-	for (const auto &[pid, fd] : f.holders)
-		lines.push_back(" " + pad(who_is(files, pid), 6) + " " + pad(pid, 7) + " fd " + fd +
-		                " ");
+	for (const OpenFile::Holder &h : f.holders)
+		lines.push_back(" " + pad(who_is(files, h.pid), 6) + " " + pad(h.pid, 7) + " fd " +
+		                h.fd + (h.reused ? " " + std::string(_("(closed)")) : "") + " ");
 	for (const std::string &line : lines)
 		left = std::max(left, columns(line));
 	std::string out;
@@ -569,7 +564,7 @@ std::string picture_names(const std::string &folder, const std::string &lines, c
 				if (k > 1 && columns(line) + 3 + columns(many) <= text_width())
 					line += "   " + many;
 				else if (k > 1)
-					under = note(many, 19);
+					under = indented(many, 19);
 			} else {
 				line += j + 1 < k ? g.side : g.bottom_right;
 			}

@@ -61,8 +61,14 @@ struct Read {
 };
 struct OpenFile {
 	std::string path, flags;
-	long long offset = 0;                                       // where the run left it
-	std::vector<std::pair<std::string, std::string>> holders{}; // process, descriptor
+	long long offset = 0; // where the run left it
+	// Each process's descriptor that pointed at it, and whether it was
+	// closed and then opened again on another open file.
+	struct Holder {
+		std::string pid, fd;
+		bool reused = false;
+	};
+	std::vector<Holder> holders{};
 	std::vector<Read> reads{};
 };
 struct Files {

@@ -189,6 +189,14 @@ std::string sentence(std::string_view text)
 	return out;
 }
 
+std::string indented(std::string_view text, std::size_t indent)
+{
+	std::string out;
+	for (const std::string &line : lines_of(fold(text, text_width() - indent)))
+		out += std::string(indent, ' ') + line + "\n";
+	return out;
+}
+
 void say(std::string_view text)
 {
 	std::fputs(sentence(text).c_str(), stdout);

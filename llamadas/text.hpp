@@ -53,6 +53,9 @@ const Colours &colours();
 // A sentence, already translated and filled in, folded to text_width();
 // one that begins with a blank (in a picture) keeps the blank on every line.
 std::string sentence(std::string_view text);
+// text folded to what text_width() leaves after indent columns, each line
+// behind that many blanks.
+std::string indented(std::string_view text, std::size_t indent);
 // The same on standard output.
 void say(std::string_view text);
 // A heading: a blank line, then "== text" in bold.

@@ -10,19 +10,30 @@
 #include "process.hpp"
 #include "tools.hpp"
 
+std::string edited(std::string source, const std::vector<Edit> &edits, std::string &why)
+{
+	for (const Edit &e : edits) {
+		const std::size_t at = source.find(e.from);
+		if (at == std::string::npos || source.find(e.from, at + 1) != std::string::npos) {
+			why = "the source does not hold exactly one " + e.from;
+			return {};
+		}
+		source.replace(at, e.from.size(), e.to);
+	}
+	return source;
+}
+
 std::string make_changed(const std::string &dir, const std::string &program,
                          const std::vector<Edit> &edits)
 {
 	const std::string compiler = on_path("c++");
 	if (compiler.empty())
 		return "no C++ compiler here (c++)";
-	std::string source = read_bytes(std::string(SOURCE_DIR) + "/tools/" + program + ".cpp");
-	for (const Edit &e : edits) {
-		const std::size_t at = source.find(e.from);
-		if (at == std::string::npos || source.find(e.from, at + 1) != std::string::npos)
-			return program + ".cpp does not hold exactly one " + e.from;
-		source.replace(at, e.from.size(), e.to);
-	}
+	std::string why;
+	const std::string source =
+	    edited(read_bytes(std::string(SOURCE_DIR) + "/tools/" + program + ".cpp"), edits, why);
+	if (!why.empty())
+		return program + ".cpp: " + why;
 	std::filesystem::create_directories(dir);
 	write_file(dir + "/" + program + ".cpp", source);
 	std::vector<std::string> argv = {compiler,

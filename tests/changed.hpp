@@ -11,6 +11,10 @@ struct Edit {
 	std::string from, to; // each found exactly once in the source
 };
 
+// The source with each edit made, or "" with why set where one does not
+// match exactly once.
+std::string edited(std::string source, const std::vector<Edit> &edits, std::string &why);
+
 // Makes the folder dir of programs with program changed by edits. Gives ""
 // where it can, else why not (no compiler here, an edit that matches
 // nothing, a source that does not build).
