@@ -47,19 +47,6 @@ void line(Doctor &d, Mark mark, std::size_t depth, const std::string &text, bool
 		d.missing = true;
 }
 
-std::string missing_programs(const std::string &folder)
-{
-	std::string missing;
-	for (const char *p : programs()) {
-		const std::string path = folder + "/" + p;
-		struct stat st = {};
-		if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
-		    access(path.c_str(), X_OK) != 0)
-			missing += std::string(" ") + p;
-	}
-	return missing;
-}
-
 // How a program runs here, as the tour finds it. Where strace cannot trace,
 // only whether it runs at all can be told (sure is then false):
 // how_program_runs would wait on strace again, and could not tell a 32-bit

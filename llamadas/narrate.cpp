@@ -248,30 +248,30 @@ std::vector<std::string> phrases(const std::vector<const Call *> &calls)
 	return out;
 }
 
+// Items joined by between, the last by last (a text with $list and $last).
+std::string listed(const std::vector<std::string> &items, const char *between, const char *last)
+{
+	if (items.empty())
+		return {};
+	std::string list = items[0];
+	for (std::size_t i = 1; i + 1 < items.size(); i++)
+		list += between + items[i];
+	if (items.size() == 1)
+		return list;
+	return fill(last, {{"list", list}, {"last", items.back()}});
+}
+
+// Phrases are long, and hold commas of their own.
 std::string in_order(const std::vector<std::string> &phrases)
 {
-	if (phrases.empty())
-		return {};
-	std::string list = phrases[0];
-	for (std::size_t i = 1; i + 1 < phrases.size(); i++)
-		list += "; " + phrases[i];
-	if (phrases.size() == 1)
-		return list;
-	return fill(_("$list; and $last"), {{"list", list}, {"last", phrases.back()}});
+	return listed(phrases, "; ", _("$list; and $last"));
 }
 
 } // namespace
 
 std::string joined(const std::vector<std::string> &items)
 {
-	if (items.empty())
-		return {};
-	std::string list = items[0];
-	for (std::size_t i = 1; i + 1 < items.size(); i++)
-		list += ", " + items[i];
-	if (items.size() == 1)
-		return list;
-	return fill(_("$list and $last"), {{"list", list}, {"last", items.back()}});
+	return listed(items, ", ", _("$list and $last"));
 }
 
 std::string narrate(const std::vector<Call> &calls)

@@ -82,10 +82,7 @@ How how_program_runs(const std::string &program)
 	return {};
 }
 
-namespace
-{
-
-bool all_there(const std::string &folder)
+std::string missing_programs(const std::string &folder)
 {
 	std::string missing;
 	for (const char *p : programs()) {
@@ -95,6 +92,15 @@ bool all_there(const std::string &folder)
 		    access(path.c_str(), X_OK) != 0)
 			missing += std::string(" ") + p;
 	}
+	return missing;
+}
+
+namespace
+{
+
+bool all_there(const std::string &folder)
+{
+	const std::string missing = missing_programs(folder);
 	if (missing.empty())
 		return true;
 	complain(fill(_("$folder does not hold the programs (missing:$missing); build them, or "

@@ -17,6 +17,9 @@ struct How {
 };
 How how_program_runs(const std::string &program);
 
+// The seven that a folder lacks, or cannot run: " graba lee", or "".
+std::string missing_programs(const std::string &folder);
+
 // Whether this machine stores a word least significant byte first.
 bool host_little_endian();
 

@@ -286,8 +286,13 @@ void reads_as_a_tour(const std::string &out)
 	      "Hay datos ret=1 en p1", "== hereda", "Leyo 3 bytes <jkl>", "== hole",
 	      "hueco: 50 bytes", "== inodos", ", dos tres", "Done."})
 		EXPECT_NE(flat.find(expect), std::string::npos) << expect;
-	// lee on a file too short to hold the array.
-	EXPECT_EQ(lines_matching(out, "^\\(status "), 1) << out;
+	// lee on a file too short to hold the array; where the first trace
+	// shows no failed call (a static program's), lee on one that is not
+	// there, for the primer's.
+	EXPECT_EQ(lines_matching(out, "^\\(status 1\\)$"), 1) << out;
+	EXPECT_EQ(lines_matching(out, "^\\(status ([02-9]|1[0-9])"),
+	          lines_matching(out, "^\\$ strace -o lee.traza lee nada$"))
+	    << out;
 	EXPECT_EQ(out.find('\033'), std::string::npos) << "colour through a pipe";
 	for (const std::string &line : lines_of(out)) {
 		EXPECT_TRUE(std::all_of(line.begin(), line.end(),
@@ -554,7 +559,7 @@ TEST(Stops, EndAsTheSignalAndLeaveNothing)
 		EXPECT_EQ(r.status, 128 + s.signal) << r.err;
 		EXPECT_TRUE(std::filesystem::is_empty(tmp.dir));
 		if (std::filesystem::exists(logs / "out")) {
-			EXPECT_EQ(read_file(logs / "out").find("(status"), std::string::npos)
+			EXPECT_EQ(read_file(logs / "out").find("(status 1"), std::string::npos)
 			    << read_file(logs / "out");
 		}
 	}
