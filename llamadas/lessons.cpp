@@ -22,6 +22,13 @@
 namespace
 {
 
+// The calls a picture may say this run made: none where they are another
+// machine's recording.
+std::vector<Call> this_run(const Tour &t)
+{
+	return t.from.empty() ? t.calls : std::vector<Call>{};
+}
+
 long long size_of(const Tour &t, const std::string &name)
 {
 	struct stat st = {};
@@ -53,16 +60,17 @@ void graba_picture(Tour &t)
 
 void lee_picture(Tour &t)
 {
-	picture(picture_window("datos", size_of(t, "datos"), t.calls, glyphs()));
+	picture(picture_window("datos", size_of(t, "datos"), this_run(t), glyphs()));
 }
 
 // Whether the run read its file, or took it from memory.
 void lee_reads(Tour &t)
 {
 	long long reads = 0;
-	for (const Call &c : own_part(t.calls))
+	const std::vector<Call> calls = this_run(t);
+	for (const Call &c : own_part(calls))
 		reads += c.name == "read" && c.argument(0) != "0" ? 1 : 0;
-	if (!t.calls.empty())
+	if (!calls.empty())
 		say(reads == 0
 		        ? _("No read call: the integers it printed came from memory, from the "
 		            "mapping.")
@@ -80,12 +88,13 @@ void before_escribe(Tour &t)
 void escribe_picture(Tour &t)
 {
 	const std::string bytes = scratch_file(t, "datos");
-	picture(picture_array("datos", bytes, true, t.calls, host_little_endian(), glyphs()));
+	picture(picture_array("datos", bytes, true, this_run(t), host_little_endian(), glyphs()));
 	long long written = 0;
-	for (const Call &c : own_part(t.calls))
+	const std::vector<Call> calls = this_run(t);
+	for (const Call &c : own_part(calls))
 		written +=
 		    c.name == "write" && c.argument(0) == "3" ? std::max(c.number(0), 0LL) : 0;
-	if (t.was_new && !t.calls.empty() && holds_the_array(bytes, host_little_endian()) &&
+	if (t.was_new && !calls.empty() && holds_the_array(bytes, host_little_endian()) &&
 	    written < array_bytes)
 		say(_(" datos was a new file, and no write carried the integers: they reached it "
 		      "through the mapping."));
@@ -136,8 +145,11 @@ void word_sizes(Tour &t)
 // that the picture says what it did to each FIFO.
 void vigila_traced(Tour &t)
 {
+	// Untraced, the runs above were the run; the calls are a recording's.
 	if (!t.tools.untraceable.empty()) {
-		traced(t, "vigila p1 p2", "");
+		const Recording *here = recording_of(t.recorded, this_machine());
+		t.calls = here == nullptr ? std::vector<Call>{} : here->calls("vigila");
+		t.from = here == nullptr ? "" : here->machine;
 		return;
 	}
 	say(_("Once more, traced, and the writer with it:"));
@@ -159,7 +171,7 @@ void vigila_traced(Tour &t)
 
 void vigila_picture(Tour &t)
 {
-	picture(picture_select(t.calls, t.from.empty(),
+	picture(picture_select(this_run(t), t.from.empty(),
 	                       t.from.empty() ? read_trace(scratch_file(t, "escritor.traza"))
 	                                      : std::vector<Call>{},
 	                       glyphs()));
@@ -206,7 +218,7 @@ void hereda_picture(Tour &t)
 	struct stat st = {};
 	const std::string path = t.scratch + "/letras";
 	const std::string inode = stat(path.c_str(), &st) == 0 ? std::to_string(st.st_ino) : "?";
-	picture(picture_open_files("letras", size_of(t, "letras"), inode, t.calls, glyphs()));
+	picture(picture_open_files("letras", size_of(t, "letras"), inode, this_run(t), glyphs()));
 }
 
 // The file's length beside the room it takes, and the hole the file
@@ -270,7 +282,7 @@ void hole_picture(Tour &t)
 	const std::string path = t.scratch + "/hueco";
 	const long long blocks = stat(path.c_str(), &st) == 0 ? st.st_blocks : 0;
 	picture(picture_hole("hueco", scratch_file(t, "hueco"), blocks, glyphs()));
-	const std::vector<std::string> covered = written(t.calls);
+	const std::vector<std::string> covered = written(this_run(t));
 	if (!covered.empty())
 		say(fill(covered.size() == 1
 		             ? _(" Its writes covered bytes $ranges.")

@@ -205,11 +205,6 @@ int run_doctor(Options &o)
 	return doctor(o.tools);
 }
 
-// The operands are programs' names, each one of the seven.
-bool known_programs(const Options &o);
-// The operands are an experiment's: new PROGRAM [FOLDER], or run [FOLDER].
-bool experiment_operands(const Options &o);
-
 const char *const experiment_usage = N_("usage: llamadas experiment new PROGRAM [FOLDER] | run "
                                         "[--answers] [--seconds N] [--tools DIR] [FOLDER]");
 
@@ -227,9 +222,13 @@ struct Command {
 };
 
 int run_help(Options &);
-bool known_programs(const Options &o);
-bool some_hand_ins(const Options &o);
 int run_experiment_command(Options &);
+// The operands are programs' names, each one of the seven.
+bool known_programs(const Options &o);
+// The operands are hand-ins, one at least.
+bool some_hand_ins(const Options &o);
+// The operands are an experiment's: new PROGRAM [FOLDER], or run [FOLDER].
+bool experiment_operands(const Options &o);
 
 const Command commands[] = {
     {"tour",

@@ -335,8 +335,9 @@ TEST(Tour, ShowsTheTablesCallsAndDrawsItsRuns)
 		kept = entry.path().string();
 	ASSERT_NE(r.out.find("Scratch folder: " + kept + " (kept"), std::string::npos) << r.out;
 	if (!untraceable().empty()) {
-		EXPECT_EQ(lines_matching(r.out, "^\\(The calls are not shown: "),
-		          7 + (other != nullptr && *other != '\0' ? 1 : 0));
+		// Each lesson says so, and shows this kind of machine's recorded
+		// calls where there are some.
+		EXPECT_GE(lines_matching(r.out, "^\\(The calls are not (shown|traced here): "), 7);
 		GTEST_SKIP() << "the tour's runs are not traced: " << untraceable();
 	}
 	const Recorded live{kept, host_little_endian()};

@@ -3,12 +3,16 @@
 // every line of its own within the width, the 32-bit step where this
 // kernel cannot run it, and its output in order through a pipe.
 #include <sys/stat.h>
+#include <sys/utsname.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <future>
 #include <regex>
 
 #include "changed.hpp"
 #include "harness.hpp"
+#include "process.hpp"
 #include "text.hpp"
 
 namespace
@@ -142,6 +146,43 @@ TEST(Tour, ShowsTheRecorded32BitCallsWhereTheyCannotRunHere)
 	      "mmap2(NULL, 1024, PROT_WRITE, MAP_SHARED, 3, 0)"})
 		EXPECT_NE(out.find(said), std::string::npos) << said << "\n" << r.out;
 	EXPECT_EQ(out.find("distcheck"), std::string::npos);
+}
+
+// Where strace is not there, each lesson shows the calls recorded on this
+// kind of machine, and says where; a picture that needs the calls is not
+// drawn from another machine's.
+TEST(Tour, ShowsThisMachinesRecordingWhereItCannotTrace)
+{
+	Scratch s;
+	mkdir((s / "bin").c_str(), 0755);
+	for (const char *command :
+	     {"sh", "od", "ls", "stat", "cmp", "mkfifo", "printf", "head", "tee", "tr", "sleep",
+	      "mv", "ln", "touch", "mkdir", "cat", "cp", "rm"})
+		if (const std::string path = on_path(command); !path.empty()) {
+			ASSERT_EQ(symlink(path.c_str(), (s / "bin/" + command).c_str()), 0);
+		}
+	const Result r = tour({"lee"}, s.dir, {{"PATH", s / "bin"}});
+	EXPECT_EQ(r.status, 0) << r.err;
+	const std::string out = unfolded(r.out);
+	struct utsname u = {};
+	uname(&u);
+	if (std::filesystem::exists(data(std::string("traces/") + u.machine))) {
+		EXPECT_NE(
+		    out.find("(The calls are not traced here: strace is not installed. These are "
+		             "the same run's, recorded on"),
+		    std::string::npos)
+		    << r.out;
+		EXPECT_NE(out.find(" mmap(NULL, 1024, PROT_READ, MAP_SHARED, 3, 0)"),
+		          std::string::npos)
+		    << r.out;
+	} else {
+		EXPECT_NE(out.find("(The calls are not shown: strace is not installed.)"),
+		          std::string::npos)
+		    << r.out;
+	}
+	EXPECT_NE(out.find("(No picture of the mapping: the calls were not traced.)"),
+	          std::string::npos)
+	    << r.out;
 }
 
 TEST(Tour, HelpIsNoError)
