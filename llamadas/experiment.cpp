@@ -218,7 +218,5 @@ int experiment(Tools &tools, const ExperimentOptions &o)
 		return 2;
 	if (!build(folder, program))
 		return stop_signal != 0 ? (stop_now(), 1) : 1;
-	ExperimentOptions where = o;
-	where.folder = folder;
-	return run_experiment(tools, where, program);
+	return trial(tools, {folder, program, o.answers, o.seconds});
 }

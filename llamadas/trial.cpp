@@ -30,7 +30,7 @@ namespace
 // short of filling a learner's disk.
 constexpr rlim_t file_limit = 64 << 20;
 
-struct Trial {
+struct Attempt {
 	Outcome outcome;
 	Ran ran;
 };
@@ -42,8 +42,8 @@ void typed(const std::string &line)
 
 // Runs the setup and the program in one shell, as they would be typed, so
 // that what the setup holds open (a FIFO's writer) the program finds.
-Trial run_one(const Tools &tools, const Experiment &e, const std::string &program,
-              const std::string &folder, double seconds, bool shown)
+Attempt run_one(const Tools &tools, const Experiment &e, const std::string &program,
+                const std::string &folder, double seconds, bool shown)
 {
 	const std::string trace = std::string(e.program) + ".traza";
 	const bool traced = tools.untraceable.empty();
@@ -59,18 +59,18 @@ Trial run_one(const Tools &tools, const Experiment &e, const std::string &progra
 	}
 	const std::string script =
 	    std::string("{\n:\n") + e.setup + "\n} >/dev/null 2>&1 || exit 125\nexec " + command;
-	Trial t{{folder, {}, {}},
-	        run({.argv = {"/bin/sh", "-c", script},
-	             .cwd = folder,
-	             .out = Sink::capture,
-	             .err_to_out = true,
-	             .no_leak_detection = true,
-	             .in_child =
-	                 [] {
-		                 const rlimit lim{file_limit, file_limit};
-		                 setrlimit(RLIMIT_FSIZE, &lim);
-	                 }},
-	            seconds)};
+	Attempt t{{folder, {}, {}},
+	          run({.argv = {"/bin/sh", "-c", script},
+	               .cwd = folder,
+	               .out = Sink::capture,
+	               .err_to_out = true,
+	               .no_leak_detection = true,
+	               .in_child =
+	                   [] {
+		                   const rlimit lim{file_limit, file_limit};
+		                   setrlimit(RLIMIT_FSIZE, &lim);
+	                   }},
+	              seconds)};
 	t.outcome.output = t.ran.out;
 	if (traced)
 		t.outcome.calls = read_trace(read_bytes(folder + "/" + trace));
@@ -82,7 +82,7 @@ Trial run_one(const Tools &tools, const Experiment &e, const std::string &progra
 }
 
 // A run that went wrong, in one sentence; false where it did not.
-bool went_wrong(const Trial &t, const std::string &program, double seconds)
+bool went_wrong(const Attempt &t, const std::string &program, double seconds)
 {
 	const Values v = {{"program", program},
 	                  {"seconds", std::to_string(static_cast<long>(seconds))},
@@ -162,7 +162,7 @@ std::string what_changed(const std::string &one, const std::string &two)
 	return joined(said);
 }
 
-void side_by_side(const Trial &original, const Trial &changed, const std::string &program)
+void side_by_side(const Attempt &original, const Attempt &changed, const std::string &program)
 {
 	say(fill(_("The calls of your $program beside the original's, in the table's form: a "
 	           "line of both stands once; - marks one of the original's only, + one of "
@@ -183,7 +183,7 @@ void side_by_side(const Trial &original, const Trial &changed, const std::string
 }
 
 // The prediction against the changed run, and the original's for the record.
-int marked(const Tools &tools, const Experiment &e, const Trial &original, const Trial &changed,
+int marked(const Tools &tools, const Experiment &e, const Attempt &original, const Attempt &changed,
            bool key, const std::string *typed)
 {
 	if (e.needs_trace && !tools.untraceable.empty()) {
@@ -214,8 +214,9 @@ int marked(const Tools &tools, const Experiment &e, const Trial &original, const
 
 } // namespace
 
-int run_experiment(Tools &tools, const ExperimentOptions &o, const std::string &program)
+int trial(Tools &tools, const TrialOptions &o)
 {
+	const std::string &program = o.program;
 	const Experiment &e = *experiment_of(program);
 	std::string typed;
 	const bool predicted = o.answers || predict(e, typed);
@@ -228,9 +229,9 @@ int run_experiment(Tools &tools, const ExperimentOptions &o, const std::string &
 	}
 	mkdir((scratch + "/original").c_str(), 0755);
 	mkdir((scratch + "/changed").c_str(), 0755);
-	const Trial original =
+	const Attempt original =
 	    run_one(tools, e, tools.folder + "/" + program, scratch + "/original", 0, false);
-	const Trial changed =
+	const Attempt changed =
 	    run_one(tools, e, o.folder + "/" + program, scratch + "/changed", o.seconds, true);
 	int status = 1;
 	if (stop_signal == 0 && !went_wrong(changed, program, o.seconds)) {

@@ -4,7 +4,16 @@
 
 #include <string>
 
-#include "experiment.hpp"
+#include "tools.hpp"
+
+// What a trial needs: the experiment's folder (absolute), its program,
+// whether the answer is given rather than asked, and how long the changed
+// program may run.
+struct TrialOptions {
+	std::string folder, program;
+	bool answers = false;
+	double seconds = 15;
+};
 
 // Its exit status.
-int run_experiment(Tools &tools, const ExperimentOptions &o, const std::string &program);
+int trial(Tools &tools, const TrialOptions &o);

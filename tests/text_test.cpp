@@ -58,4 +58,17 @@ TEST(Text, NoMessageIsAPrintfFormat)
 	EXPECT_EQ(pot.find("c-format"), std::string::npos);
 }
 
+// A text that depends on a count has its plural forms, as many as each
+// language has, not a word glued to an "s".
+TEST(Text, CountsHaveTheirPluralForms)
+{
+	const std::string pot = read_file(std::string(SOURCE_DIR) + "/po/llamadas.pot");
+	for (const char *one : {"($count name, one inode)", "a writer wrote $count byte into it",
+	                        "... $count more call like these, left out ..."})
+		EXPECT_NE(pot.find(std::string("msgid \"") + one + "\"\nmsgid_plural "),
+		          std::string::npos)
+		    << one;
+	EXPECT_EQ(matches(pot, "byte%s|bytes?\\(s\\)"), 0);
+}
+
 } // namespace
