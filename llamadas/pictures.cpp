@@ -566,7 +566,7 @@ std::string picture_names(const std::string &folder, const std::string &lines, c
 				else if (k > 1)
 					under = indented(many, 19);
 			} else {
-				line += j + 1 < k ? g.side : g.bottom_right;
+				line += j + 1 < k ? g.tee_left : g.bottom_right;
 			}
 			out += line + "\n";
 		}
