@@ -415,6 +415,7 @@ std::string holders_of(const Files &files, std::size_t k, const std::string &ino
 	const OpenFile &f = files.open[k];
 	std::size_t left = 0;
 	std::vector<std::string> lines;
+	lines.reserve(f.holders.size());
 	for (const OpenFile::Holder &h : f.holders)
 		lines.push_back(" " + pad(who_is(files, h.pid), 6) + " " + pad(h.pid, 7) + " fd " +
 		                h.fd + (h.reused ? " " + std::string(_("(closed)")) : "") + " ");

@@ -112,6 +112,14 @@ std::string why_not_mounted(const Mounted &m)
 		return "mounting takes root";
 	if (on_path("unshare").empty())
 		return "no unshare (util-linux)";
+	// In a chroot whose root is no mount point of its own, as a build
+	// root's, the new namespace's mounts cannot be made private.
+	static const bool private_mounts =
+	    run(Spawn{.argv = {"unshare", "--mount", "--propagation", "private", "true"},
+	              .err = Sink::null})
+	        .status == 0;
+	if (!private_mounts)
+		return "unshare cannot make a mount namespace private here (a chroot?)";
 	if (!std::regex_search(read_file("/proc/filesystems"),
 	                       std::regex(std::string("\\s") + m.needs + "\n")))
 		return std::string("this kernel has no ") + m.needs;
@@ -166,8 +174,10 @@ TEST(Doctor, ThisMachinesOwnFolder)
 	Scratch s;
 	const Ran type = run(Spawn{.argv = {"findmnt", "-n", "-o", "FSTYPE", "--target", s.dir},
 	                           .out = Sink::capture});
+	// In a chroot, which is no mount of its own, findmnt finds nothing and
+	// the doctor names the file system from statfs: the place is then
+	// checked without its name.
 	const std::string fs = type.out.substr(0, type.out.find('\n'));
-	ASSERT_FALSE(fs.empty()) << "findmnt: " << type.exec_error;
 	const Result r = doctor([&] {
 		setenv("TMPDIR", s.dir.c_str(), 1);
 	});
