@@ -61,13 +61,13 @@ std::string as_shown(const Call &c, const std::vector<std::string> &pids)
 void listing(const std::vector<Call> &own)
 {
 	for (const std::string &line : listed(own))
-		std::printf("    %s\n", line.c_str());
+		std::fputs(hanging("    ", line).c_str(), stdout);
 }
 
 // A call of the run shown as an example, with what the reader should see in it.
 void example(const Call &c)
 {
-	std::printf("    %s\n", c.line(false).c_str());
+	std::fputs(hanging("    ", c.line(false)).c_str(), stdout);
 }
 
 // How to read a trace, taught once, on lines of the first run traced.
@@ -201,9 +201,9 @@ void differences_said(const std::vector<Call> &calls, const std::string &table)
 	         {{"command", table}}));
 	for (const Difference &x : d) {
 		if (x.kind != Difference::added)
-			std::printf("    - %s\n", x.expected.c_str());
+			std::fputs(hanging("    - ", x.expected).c_str(), stdout);
 		if (x.kind != Difference::missing)
-			std::printf("    + %s\n", x.got.c_str());
+			std::fputs(hanging("    + ", x.got).c_str(), stdout);
 	}
 }
 

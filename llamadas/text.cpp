@@ -142,6 +142,51 @@ std::string fold(std::string_view text, std::size_t width)
 	return out;
 }
 
+// A call's arguments break after their commas, never inside a quoted
+// string, where a blank is the string's own.
+static std::vector<std::string> arguments_of(std::string_view line)
+{
+	std::vector<std::string> pieces(1);
+	bool quoted = false;
+	for (std::size_t i = 0; i < line.size(); i++) {
+		pieces.back() += line[i];
+		if (quoted && line[i] == '\\' && i + 1 < line.size())
+			pieces.back() += line[++i];
+		else if (line[i] == '"')
+			quoted = !quoted;
+		else if (!quoted && line[i] == ' ' && i > 0 && line[i - 1] == ',')
+			pieces.emplace_back();
+	}
+	return pieces;
+}
+
+std::string hanging(std::string_view lead, std::string_view line)
+{
+	const std::size_t width = text_width();
+	const std::string more(columns(lead) + 4, ' ');
+	std::vector<std::string> pieces;
+	for (const std::string &piece : arguments_of(line))
+		if (columns(more) + columns(piece) > width + 1)
+			cut_word(piece, width - columns(more), pieces);
+		else
+			pieces.push_back(piece);
+	std::string out, current(lead);
+	bool begun = false;
+	for (const std::string &piece : pieces) {
+		const std::string_view shown = std::string_view(piece).substr(
+		    0, piece.ends_with(' ') ? piece.size() - 1 : piece.size());
+		if (begun && columns(current) + columns(shown) > width) {
+			while (current.ends_with(' '))
+				current.pop_back();
+			out += current + "\n";
+			current = more;
+		}
+		current += piece;
+		begun = true;
+	}
+	return out + current + "\n";
+}
+
 const Colours &colours()
 {
 	static const Colours c = [] {

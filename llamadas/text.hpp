@@ -37,6 +37,10 @@ std::string pad(std::string_view text, std::size_t width);
 // than a line is cut, never between a letter and its accent. Each line ends
 // with a newline.
 std::string fold(std::string_view text, std::size_t width);
+// A call's line behind lead, in lines of text_width() columns: broken
+// after a comma outside its strings, each line after the first four columns
+// deeper than lead, so that a terminal never wraps it in a word.
+std::string hanging(std::string_view lead, std::string_view line);
 
 // The columns llamadas writes in: the terminal's own width, else COLUMNS,
 // else 80; never fewer than 60, and never more than 100, past which lines

@@ -171,11 +171,11 @@ void side_by_side(const Attempt &original, const Attempt &changed, const std::st
 	for (const Row &r :
 	     align(table_form(original.outcome.calls), table_form(changed.outcome.calls))) {
 		if (r.kind == Row::same)
-			std::printf("      %s\n", r.one.c_str());
+			std::fputs(hanging("      ", r.one).c_str(), stdout);
 		if (r.kind == Row::first || r.kind == Row::changed)
-			std::printf("    - %s\n", r.one.c_str());
+			std::fputs(hanging("    - ", r.one).c_str(), stdout);
 		if (r.kind == Row::second || r.kind == Row::changed)
-			std::printf("    + %s\n", r.two.c_str());
+			std::fputs(hanging("    + ", r.two).c_str(), stdout);
 		if (r.kind == Row::changed)
 			std::fputs(indented("(" + what_changed(r.one, r.two) + ")", 8).c_str(),
 			           stdout);

@@ -345,7 +345,7 @@ TEST(Tour, ShowsTheTablesCallsAndDrawsItsRuns)
 	for (const auto &[program, command] : runs) {
 		std::string shown;
 		for (const std::string &line : listed(own_part(live.calls(program))))
-			shown += "    " + line + "\n";
+			shown += hanging("    ", line);
 		EXPECT_NE(r.out.find(shown), std::string::npos) << program << "\n" << shown;
 	}
 	drawn_from_their_run(live, r.out);

@@ -43,6 +43,28 @@ TEST(Text, ColumnsAndFolding)
 	EXPECT_EQ(pad("sí", 4), "sí  ");
 }
 
+// A call too wide for the terminal breaks after a comma, never at a blank
+// of one of its strings; a string wider than a line is cut.
+TEST(Text, CallsBreakAfterTheirCommas)
+{
+	setenv("COLUMNS", "60", 1);
+	const std::string poll =
+	    "poll([{fd=0, events=0}, {fd=1, events=0}, {fd=2, events=0}], 3, 0) = 0 (Timeout)";
+	EXPECT_EQ(hanging("    ", poll), "    poll([{fd=0, events=0}, {fd=1, events=0}, {fd=2,\n"
+	                                 "        events=0}], 3, 0) = 0 (Timeout)\n");
+	const std::string write =
+	    "write(1, \"a, b, c, d, e, f, g, h, i, j, k, l, m, n, o\", 40) = 40";
+	EXPECT_EQ(hanging("    - ", write),
+	          "    - write(1,\n"
+	          "          \"a, b, c, d, e, f, g, h, i, j, k, l, m, n, o\",\n"
+	          "          40) = 40\n");
+	const std::string wide = "read(3, \"" + std::string(70, 'x') + "\", 80) = 80";
+	for (const std::string &line : lines_of(hanging("    ", wide)))
+		EXPECT_LE(columns(line), 60U) << line;
+	EXPECT_EQ(hanging("    ", "close(3) = 0"), "    close(3) = 0\n");
+	unsetenv("COLUMNS");
+}
+
 TEST(Text, PlaceholdersInAnyOrder)
 {
 	EXPECT_EQ(fill("$b, then $a", {{"a", "1"}, {"b", "2"}}), "2, then 1");

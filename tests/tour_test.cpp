@@ -90,8 +90,8 @@ TEST(Tour, TellsAChangedProgramsRunAsItWas)
 	}
 }
 
-// The tour's own lines (not a command as typed, a call, or what a program
-// printed) within the width, in both languages.
+// The tour's own lines and the calls it shows (not a command as typed, or
+// what a program printed) within the width, in both languages.
 TEST(Tour, KeepsItsLinesWithinTheWidth)
 {
 	struct Width {
@@ -112,7 +112,7 @@ TEST(Tour, KeepsItsLinesWithinTheWidth)
 		EXPECT_EQ(r.status, 0) << r.err;
 		const std::size_t width = std::stoul(widths[i].columns);
 		static const std::regex theirs(
-		    "^(\\$ |    |a\\[|i-node |[0-9]{7} |[-dprwx]{10} |[1hp4]\\) El proceso |Hay "
+		    "^(\\$ |a\\[|i-node |[0-9]{7} |[-dprwx]{10} |[1hp4]\\) El proceso |Hay "
 		    "datos|"
 		    "Escrito el|El archivo|El select|hueco: |Al abrir|antes datos |"
 		    "[0-9]{5,} (dos tres|uno|enlace|\\.|\\.\\.)$)");
