@@ -142,9 +142,9 @@ std::string fold(std::string_view text, std::size_t width)
 	return out;
 }
 
-// A call's arguments break after their commas, never inside a quoted
-// string, where a blank is the string's own.
-static std::vector<std::string> arguments_of(std::string_view line)
+// A call's line breaks after a blank, never inside a quoted string, where
+// a blank is the string's own; at first only after its arguments' commas.
+static std::vector<std::string> pieces_of(std::string_view line, bool after_commas)
 {
 	std::vector<std::string> pieces(1);
 	bool quoted = false;
@@ -154,7 +154,8 @@ static std::vector<std::string> arguments_of(std::string_view line)
 			pieces.back() += line[++i];
 		else if (line[i] == '"')
 			quoted = !quoted;
-		else if (!quoted && line[i] == ' ' && i > 0 && line[i - 1] == ',')
+		else if (!quoted && line[i] == ' ' && i + 1 < line.size() &&
+		         (!after_commas || (i > 0 && line[i - 1] == ',')))
 			pieces.emplace_back();
 	}
 	return pieces;
@@ -164,18 +165,23 @@ std::string hanging(std::string_view lead, std::string_view line)
 {
 	const std::size_t width = text_width();
 	const std::string more(columns(lead) + 4, ' ');
+	const std::size_t room = width - more.size();
+	// A piece too wide for a line of its own breaks at its other blanks,
+	// and one still too wide is cut.
 	std::vector<std::string> pieces;
-	for (const std::string &piece : arguments_of(line))
-		if (columns(more) + columns(piece) > width + 1)
-			cut_word(piece, width - columns(more), pieces);
-		else
-			pieces.push_back(piece);
+	for (const std::string &argument : pieces_of(line, true))
+		for (const std::string &piece : columns(argument) > room + 1
+		                                    ? pieces_of(argument, false)
+		                                    : std::vector<std::string>{argument})
+			if (columns(piece) > room + 1)
+				cut_word(piece, room, pieces);
+			else
+				pieces.push_back(piece);
 	std::string out, current(lead);
 	bool begun = false;
 	for (const std::string &piece : pieces) {
-		const std::string_view shown = std::string_view(piece).substr(
-		    0, piece.ends_with(' ') ? piece.size() - 1 : piece.size());
-		if (begun && columns(current) + columns(shown) > width) {
+		const std::size_t shown = columns(piece) - (piece.ends_with(' ') ? 1 : 0);
+		if (begun && columns(current) + shown > width) {
 			while (current.ends_with(' '))
 				current.pop_back();
 			out += current + "\n";

@@ -38,8 +38,9 @@ std::string pad(std::string_view text, std::size_t width);
 // with a newline.
 std::string fold(std::string_view text, std::size_t width);
 // A call's line behind lead, in lines of text_width() columns: broken
-// after a comma outside its strings, each line after the first four columns
-// deeper than lead, so that a terminal never wraps it in a word.
+// after a comma outside its strings where it can be, else at another blank
+// outside them, each line after the first four columns deeper than lead,
+// so that a terminal never wraps it in a word.
 std::string hanging(std::string_view lead, std::string_view line);
 
 // The columns llamadas writes in: the terminal's own width, else COLUMNS,

@@ -62,6 +62,10 @@ TEST(Text, CallsBreakAfterTheirCommas)
 	for (const std::string &line : lines_of(hanging("    ", wide)))
 		EXPECT_LE(columns(line), 60U) << line;
 	EXPECT_EQ(hanging("    ", "close(3) = 0"), "    close(3) = 0\n");
+	EXPECT_EQ(hanging("    ", "access(\"/etc/ld.so.preload\", R_OK) = -1 ENOENT (No existe el "
+	                          "fichero o el directorio)"),
+	          "    access(\"/etc/ld.so.preload\", R_OK) = -1 ENOENT (No\n"
+	          "        existe el fichero o el directorio)\n");
 	unsetenv("COLUMNS");
 }
 
