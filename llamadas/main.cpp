@@ -293,16 +293,16 @@ std::string overall_usage()
 
 int usage(const std::string &line)
 {
-	std::fprintf(stderr, "%s\n", line.c_str());
+	tell(line);
 	return 2;
 }
 
 // The usage of llamadas and of each subcommand, on standard output.
 int run_help(Options &)
 {
-	std::printf("%s\n", overall_usage().c_str());
+	std::fputs(hanging("", overall_usage()).c_str(), stdout);
 	for (const Command &c : commands)
-		std::printf("  %s\n", _(c.usage));
+		std::fputs(hanging("  ", _(c.usage)).c_str(), stdout);
 	return 0;
 }
 

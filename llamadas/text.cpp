@@ -142,8 +142,9 @@ std::string fold(std::string_view text, std::size_t width)
 	return out;
 }
 
-// A call's line breaks after a blank, never inside a quoted string, where
-// a blank is the string's own; at first only after its arguments' commas.
+// A call's line breaks after a blank or between flags, never inside a
+// quoted string, where a blank is the string's own; at first only after
+// its arguments' commas.
 static std::vector<std::string> pieces_of(std::string_view line, bool after_commas)
 {
 	std::vector<std::string> pieces(1);
@@ -154,8 +155,9 @@ static std::vector<std::string> pieces_of(std::string_view line, bool after_comm
 			pieces.back() += line[++i];
 		else if (line[i] == '"')
 			quoted = !quoted;
-		else if (!quoted && line[i] == ' ' && i + 1 < line.size() &&
-		         (!after_commas || (i > 0 && line[i - 1] == ',')))
+		else if (!quoted && i + 1 < line.size() &&
+		         (after_commas ? line[i] == ' ' && i > 0 && line[i - 1] == ','
+		                       : line[i] == ' ' || line[i] == '|'))
 			pieces.emplace_back();
 	}
 	return pieces;
@@ -262,10 +264,31 @@ void heading(std::string_view text)
 		            lines[i].c_str(), colours().reset.c_str());
 }
 
+// text folded to width, each line after the first behind four blanks.
+static std::string indented_after_first(std::string_view text, std::size_t width)
+{
+	std::string out;
+	for (const std::string &line : lines_of(fold(text, width - 4)))
+		out += (out.empty() ? "" : "    ") + line + "\n";
+	return out;
+}
+
 void complain(std::string_view text)
 {
+	tell("llamadas: " + std::string(text));
+}
+
+void tell(std::string_view line)
+{
 	std::fflush(stdout);
-	std::fprintf(stderr, "llamadas: %.*s\n", static_cast<int>(text.size()), text.data());
+	// Folded for a reader at a terminal; one line for a program that reads it.
+	winsize ws = {};
+	if (ioctl(2, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0)
+		std::fputs(
+		    indented_after_first(line, std::clamp<std::size_t>(ws.ws_col, 60, 100)).c_str(),
+		    stderr);
+	else
+		std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
 }
 
 std::vector<std::string> lines_of(const std::string &text)

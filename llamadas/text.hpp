@@ -67,6 +67,9 @@ void say(std::string_view text);
 void heading(std::string_view text);
 // "llamadas: text" on standard error.
 void complain(std::string_view text);
+// A line on standard error: folded where a reader sees it at a terminal,
+// whole where a program reads it.
+void tell(std::string_view line);
 
 // The lines of a text, without their newlines.
 std::vector<std::string> lines_of(const std::string &text);

@@ -62,6 +62,12 @@ TEST(Text, CallsBreakAfterTheirCommas)
 	for (const std::string &line : lines_of(hanging("    ", wide)))
 		EXPECT_LE(columns(line), 60U) << line;
 	EXPECT_EQ(hanging("    ", "close(3) = 0"), "    close(3) = 0\n");
+	EXPECT_EQ(hanging("    ", "parent 6692 clone(child_stack=NULL, "
+	                          "flags=CLONE_CHILD_CLEARTID|CLONE_CHILD_SETTID|SIGCHLD, "
+	                          "child_tidptr=0x7fe8c5e44a10) = 6693"),
+	          "    parent 6692 clone(child_stack=NULL,\n"
+	          "        flags=CLONE_CHILD_CLEARTID|CLONE_CHILD_SETTID|\n"
+	          "        SIGCHLD, child_tidptr=0x7fe8c5e44a10) = 6693\n");
 	EXPECT_EQ(hanging("    ", "access(\"/etc/ld.so.preload\", R_OK) = -1 ENOENT (No existe el "
 	                          "fichero o el directorio)"),
 	          "    access(\"/etc/ld.so.preload\", R_OK) = -1 ENOENT (No\n"
