@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <regex>
 #include <vector>
 
 namespace
@@ -79,6 +80,9 @@ const Word number_words[] = {
     {"siete", 7},      {"ocho", 8},        {"nueve", 9},      {"diez", 10},       {"once", 11},
     {"doce", 12},      {"trece", 13},      {"catorce", 14},   {"quince", 15},     {"dieciseis", 16},
     {"dieciséis", 16}, {"diecisiete", 17}, {"dieciocho", 18}, {"diecinueve", 19}, {"veinte", 20},
+    {"thirty", 30},    {"forty", 40},      {"fifty", 50},     {"sixty", 60},      {"seventy", 70},
+    {"eighty", 80},    {"ninety", 90},     {"treinta", 30},   {"cuarenta", 40},   {"cincuenta", 50},
+    {"sesenta", 60},   {"setenta", 70},    {"ochenta", 80},   {"noventa", 90},
 };
 
 // Units and words that would make the number another one: 4 KiB is no 4,
@@ -108,6 +112,10 @@ bool only_units(std::string_view rest)
 		for (const char *m : multipliers)
 			if (unit == m)
 				return false;
+		// "twenty two" is no 20, nor "cincuenta y dos" 50.
+		for (const Word &w : number_words)
+			if (unit == w.word)
+				return false;
 	}
 	return true;
 }
@@ -116,6 +124,10 @@ std::optional<std::string> number(std::string_view s)
 {
 	if (s.ends_with('.'))
 		s = trimmed(s.substr(0, s.size() - 1));
+	// "la 22", "the 3rd": the article says nothing of the number.
+	for (const std::string_view article : {"el ", "la ", "the "})
+		if (lower(s.substr(0, article.size())) == article)
+			s = trimmed(s.substr(article.size()));
 	bool minus = false;
 	if (s.starts_with("-") || s.starts_with("+") || s.starts_with("\u2212")) {
 		minus = s[0] != '+';
@@ -132,7 +144,20 @@ std::optional<std::string> number(std::string_view s)
 	} else if (!s.empty() && digit(s[0])) {
 		while (end < s.size() && digit(s[end]))
 			end++;
-		value = decimal(s.substr(0, end));
+		std::string digits(s.substr(0, end));
+		// Thousands grouped as people write them, 1.048.586 or 1,048,586: no
+		// count of bytes or calls has a fraction.
+		static const std::regex grouped(
+		    "^[0-9]{1,3}(([.][0-9]{3})+|([,][0-9]{3})+)(?![0-9.,])");
+		std::match_results<std::string_view::const_iterator> m;
+		if (std::regex_search(s.begin(), s.end(), m, grouped)) {
+			end = static_cast<std::size_t>(m.length(0));
+			digits.clear();
+			for (const char c : s.substr(0, end))
+				if (digit(c))
+					digits += c;
+		}
+		value = decimal(digits);
 	} else {
 		while (end < s.size() && letter(s[end]))
 			end++;
