@@ -115,7 +115,13 @@ std::string in_table_form(const Call &c, const std::vector<std::string> &pids)
 
 } // namespace
 
-std::vector<std::string> table_form(const std::vector<Call> &calls)
+namespace
+{
+
+// A run's own part, with what was left out said in one line, the parent's
+// calls then the child's, each line as line_of writes it.
+template <typename LineOf>
+std::vector<std::string> arranged(const std::vector<Call> &calls, LineOf line_of)
 {
 	const std::vector<Call> own = own_part(calls);
 	// The process identifiers, in the order they first appear: the parent's, the child's.
@@ -131,16 +137,30 @@ std::vector<std::string> table_form(const std::vector<Call> &calls)
 		}
 		const Call &c = s.call;
 		if (c.pid.empty()) {
-			out.push_back(in_table_form(c, pids));
+			out.push_back(line_of(c, pids));
 		} else if (c.event.rfind("--- SIG", 0) != 0) {
 			const bool first = c.pid == pids[0];
 			(first ? parent : child)
-			    .push_back((first ? "parent: " : "child: ") + in_table_form(c, pids));
+			    .push_back((first ? "parent: " : "child: ") + line_of(c, pids));
 		}
 	}
 	out.insert(out.end(), parent.begin(), parent.end());
 	out.insert(out.end(), child.begin(), child.end());
 	return out;
+}
+
+} // namespace
+
+std::vector<std::string> table_form(const std::vector<Call> &calls)
+{
+	return arranged(calls, in_table_form);
+}
+
+std::vector<std::string> as_made(const std::vector<Call> &calls)
+{
+	return arranged(calls, [](const Call &c, const std::vector<std::string> &) {
+		return c.line(false);
+	});
 }
 
 namespace

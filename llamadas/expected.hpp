@@ -29,6 +29,8 @@ std::string left_out_line(std::size_t count);
 // numbers, time left). The calls of two processes (strace -f) become the
 // parent's, then the child's, each marked.
 std::vector<std::string> table_form(const std::vector<Call> &calls);
+// The same lines as strace wrote them, one for each of table_form's.
+std::vector<std::string> as_made(const std::vector<Call> &calls);
 
 // Two runs' lines in the table's form, aligned: each row a line of both, of
 // the first only, or of the second only; a line of each that stand where

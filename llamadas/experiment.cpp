@@ -210,9 +210,12 @@ int experiment(Tools &tools, const ExperimentOptions &o)
 	program = program.substr(0, program.find('\n'));
 	if (experiment_of(program) == nullptr) {
 		complain(
-		    fill(_("$folder holds no experiment: make one with llamadas experiment new "
-		           "PROGRAM"),
-		         {{"folder", o.folder.empty() ? "." : o.folder}}));
+		    o.folder.empty() || o.folder == "."
+		        ? _("this folder holds no experiment: make one with llamadas experiment "
+		            "new PROGRAM")
+		        : fill(_("$folder holds no experiment: make one with llamadas "
+		                 "experiment new PROGRAM"),
+		               {{"folder", o.folder}}));
 		return 2;
 	}
 	if (!use_tools(tools))

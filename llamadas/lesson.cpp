@@ -214,13 +214,8 @@ std::vector<std::string> listed(const std::vector<Call> &own)
 	const std::vector<std::string> pids = processes(own);
 	std::vector<std::string> lines;
 	for (const Shown &shown : elide(own))
-		lines.push_back(
-		    shown.left_out == 0
-		        ? as_shown(shown.call, pids)
-		        : fill(ngettext("... $count more call like these, left out ...",
-		                        "... $count more calls like these, left out ...",
-		                        static_cast<unsigned long>(shown.left_out)),
-		               {{"count", std::to_string(shown.left_out)}}));
+		lines.push_back(shown.left_out == 0 ? as_shown(shown.call, pids)
+		                                    : left_out_said(shown.left_out));
 	return lines;
 }
 

@@ -269,6 +269,14 @@ std::string in_order(const std::vector<std::string> &phrases)
 
 } // namespace
 
+std::string left_out_said(std::size_t count)
+{
+	return fill(ngettext("... $count more call like these, left out ...",
+	                     "... $count more calls like these, left out ...",
+	                     static_cast<unsigned long>(count)),
+	            {{"count", std::to_string(count)}});
+}
+
 std::string joined(const std::vector<std::string> &items)
 {
 	return listed(items, ", ", _("$list and $last"));

@@ -24,5 +24,8 @@ std::string narrate_processes(const std::vector<Call> &calls, const std::vector<
 // they first appear: the parent's, then the child's.
 std::vector<std::string> processes(const std::vector<Call> &calls);
 
+// The line that stands for calls like those around it, left out.
+std::string left_out_said(std::size_t count);
+
 // Items joined as a sentence joins them: "a", "a and b", "a, b and c".
 std::string joined(const std::vector<std::string> &items);

@@ -133,19 +133,26 @@ bool predict(const Experiment &e, std::string &answer)
 	}
 }
 
-// What changed between two lines of one call: its arguments and result.
+// A call as strace wrote it, from one of as_made's lines.
+Call call_of(std::string line)
+{
+	for (const char *who : {"parent: ", "child: "})
+		if (line.rfind(who, 0) == 0)
+			line.erase(0, std::strlen(who));
+	const std::vector<Call> calls = read_trace(line);
+	return calls.empty() ? Call{} : calls[0];
+}
+
+// What changed between two lines that make one call: its name, or its
+// arguments one by one and its result.
 std::string what_changed(const std::string &one, const std::string &two)
 {
-	auto call = [](std::string line) {
-		for (const char *who : {"parent: ", "child: "})
-			if (line.rfind(who, 0) == 0)
-				line.erase(0, std::strlen(who));
-		const std::vector<Call> calls = read_trace(line);
-		return calls.empty() ? Call{} : calls[0];
-	};
-	const Call a = call(one), b = call(two);
-	const std::vector<std::string> x = a.arguments(), y = b.arguments();
+	const Call a = call_of(one), b = call_of(two);
 	const std::string arrow = std::string(" ") + glyphs().line + glyphs().arrow + " ";
+	if (a.name != b.name)
+		return fill(_("the call: $from$arrow$to"),
+		            {{"from", a.name}, {"to", b.name}, {"arrow", arrow}});
+	const std::vector<std::string> x = a.arguments(), y = b.arguments();
 	std::vector<std::string> said;
 	for (std::size_t k = 0; k < std::max(x.size(), y.size()); k++)
 		if (k >= x.size() || k >= y.size() || x[k] != y[k])
@@ -162,23 +169,47 @@ std::string what_changed(const std::string &one, const std::string &two)
 	return joined(said);
 }
 
+// One of as_made's lines as the reader reads it: the process named in the
+// reader's language, a left-out line said in it.
+std::string for_the_reader(const std::string &line)
+{
+	if (line.rfind("... ", 0) == 0)
+		return left_out_said(std::stoul(line.substr(4)));
+	if (line.rfind("parent: ", 0) == 0)
+		return pad(_("parent"), 6) + " " + line.substr(8);
+	if (line.rfind("child: ", 0) == 0)
+		return pad(_("child"), 6) + " " + line.substr(7);
+	return line;
+}
+
 void side_by_side(const Attempt &original, const Attempt &changed, const std::string &program)
 {
-	say(fill(_("The calls of your $program beside the original's, in the table's form: a "
-	           "line of both stands once; - marks one of the original's only, + one of "
-	           "yours only."),
+	say(fill(_("The calls of your $program beside the original's, as strace wrote them: a "
+	           "call that both made alike stands once, as your run made it; - marks one of "
+	           "the original's only, + one of yours only."),
 	         {{"program", program}}));
+	// Aligned in the table's form, where what varies from run to run is
+	// masked; shown as made.
+	const std::vector<std::string> one = as_made(original.outcome.calls),
+	                               two = as_made(changed.outcome.calls);
+	std::size_t i = 0, j = 0;
 	for (const Row &r :
 	     align(table_form(original.outcome.calls), table_form(changed.outcome.calls))) {
+		const bool mine = r.kind != Row::first, theirs = r.kind != Row::second;
+		const std::string a = theirs ? for_the_reader(one.at(i)) : "",
+		                  b = mine ? for_the_reader(two.at(j)) : "";
 		if (r.kind == Row::same)
-			std::fputs(hanging("      ", r.one).c_str(), stdout);
+			std::fputs(hanging("      ", b).c_str(), stdout);
 		if (r.kind == Row::first || r.kind == Row::changed)
-			std::fputs(hanging("    - ", r.one).c_str(), stdout);
+			std::fputs(hanging("    - ", a).c_str(), stdout);
 		if (r.kind == Row::second || r.kind == Row::changed)
-			std::fputs(hanging("    + ", r.two).c_str(), stdout);
+			std::fputs(hanging("    + ", b).c_str(), stdout);
 		if (r.kind == Row::changed)
-			std::fputs(indented("(" + what_changed(r.one, r.two) + ")", 8).c_str(),
-			           stdout);
+			std::fputs(
+			    indented("(" + what_changed(one.at(i), two.at(j)) + ")", 8).c_str(),
+			    stdout);
+		i += theirs ? 1 : 0;
+		j += mine ? 1 : 0;
 	}
 }
 

@@ -12,6 +12,7 @@
 #include "changed.hpp"
 #include "harness.hpp"
 #include "process.hpp"
+#include "text.hpp"
 
 namespace
 {
@@ -131,6 +132,19 @@ std::vector<std::string> try_changes(const Suggested &s, const std::string &dir)
 			if (out.find("    + ") == std::string::npos &&
 			    out.find(" + ") == std::string::npos)
 				problems.push_back(what + "no call of its own shown: " + r.out);
+			// Each call shown as the learner's is one that the trace left in
+			// the folder holds.
+			const std::string trace = read_file(folder + "/" + s.program + ".traza");
+			for (const std::string &line : lines_of(r.out))
+				if (line.rfind("    + ", 0) == 0 &&
+				    line.rfind("    + ...", 0) != 0) {
+					std::string call = line.substr(6, line.find('(') - 6);
+					call.erase(0, call.find_last_of(' ') + 1);
+					if (trace.find(call + "(") == std::string::npos)
+						problems.push_back(
+						    what +
+						    "a call its trace does not hold: " + line);
+				}
 			if (!std::filesystem::is_empty(tmp.dir))
 				problems.push_back(what + "left its scratch folder");
 		}
