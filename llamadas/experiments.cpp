@@ -110,8 +110,12 @@ std::string draw_hole(const Outcome &o)
 	const std::string path = o.folder + "/hueco";
 	const long long blocks = stat(path.c_str(), &st) == 0 ? st.st_blocks : 0;
 	// A file too long to read whole for its picture is drawn from its ends.
-	return st.st_size > (64 << 20) ? ""
-	                               : picture_hole("hueco", read_bytes(path), blocks, glyphs());
+	return st.st_size > (64 << 20)
+	           ? ""
+	           : picture_hole("hueco", read_bytes(path), blocks,
+	                          o.calls.empty() ? std::nullopt
+	                                          : std::optional(writes_of(o.calls)),
+	                          glyphs());
 }
 
 std::string draw_names(const Outcome &o)

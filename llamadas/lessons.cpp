@@ -242,7 +242,14 @@ void hole_blocks(Tour &t)
 		close(fd);
 	if (hole == -1)
 		return;
-	if (hole >= st.st_size)
+	// A file system keeps holes a whole block at a time.
+	if (hole >= st.st_size && st.st_size <= st.st_blksize)
+		say(fill(
+		    _("The file system keeps no hole in it: the whole file lies within one "
+		      "block of $block bytes, which is stored whole, zeros and all (lseek with "
+		      "SEEK_HOLE finds none before the end)."),
+		    {{"block", std::to_string(st.st_blksize)}}));
+	else if (hole >= st.st_size)
 		say(_(
 		    "The file system keeps no hole in it: its zeros are stored in its blocks like "
 		    "the rest (lseek with SEEK_HOLE finds none before the end)."));
@@ -253,26 +260,15 @@ void hole_blocks(Tour &t)
 		          {"to", std::to_string(data == -1 ? st.st_size : data)}}));
 }
 
-// The bytes of the file its writes covered, from the trace: where each
-// write on the file's descriptor began, and how much it wrote.
-std::vector<std::string> written(const std::vector<Call> &calls)
+// The bytes of the file its writes covered, as a sentence says them.
+std::vector<std::string> written(const std::vector<Span> &spans)
 {
-	std::string fd;
-	long long at = 0;
 	std::vector<std::string> ranges;
-	for (const Call &c : own_part(calls)) {
-		if (c.is("open") && c.number() >= 0) {
-			fd = c.result;
-			at = 0;
-		} else if (c.is("lseek") && c.argument(0) == fd) {
-			at = std::atoll(c.argument(1).c_str());
-		} else if (c.name == "write" && c.argument(0) == fd && c.number() > 0) {
-			ranges.push_back(
-			    fill(_("$from to $to"), {{"from", std::to_string(at)},
-			                             {"to", std::to_string(at + c.number() - 1)}}));
-			at += c.number();
-		}
-	}
+	ranges.reserve(spans.size());
+	for (const Span &w : spans)
+		ranges.push_back(
+		    fill(_("$from to $to"), {{"from", std::to_string(w.from)},
+		                             {"to", std::to_string(w.from + w.size - 1)}}));
 	return ranges;
 }
 
@@ -281,8 +277,11 @@ void hole_picture(Tour &t)
 	struct stat st = {};
 	const std::string path = t.scratch + "/hueco";
 	const long long blocks = stat(path.c_str(), &st) == 0 ? st.st_blocks : 0;
-	picture(picture_hole("hueco", scratch_file(t, "hueco"), blocks, glyphs()));
-	const std::vector<std::string> covered = written(this_run(t));
+	const std::vector<Call> calls = this_run(t);
+	const std::vector<Span> spans = writes_of(calls);
+	picture(picture_hole("hueco", scratch_file(t, "hueco"), blocks,
+	                     calls.empty() ? std::nullopt : std::optional(spans), glyphs()));
+	const std::vector<std::string> covered = written(spans);
 	if (!covered.empty())
 		say(fill(covered.size() == 1
 		             ? _(" Its writes covered bytes $ranges.")

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <map>
 #include <numeric>
+#include <set>
 
 #include "common.hpp"
 #include "narrate.hpp"
@@ -347,6 +348,8 @@ struct Kernel {
 	Files files;
 	std::map<std::string, std::map<std::string, std::size_t>> fds; // pid → fd → open file
 	bool forked = false;
+	// Each process's last read, not yet printed: its open file and its place there.
+	std::map<std::string, std::pair<std::size_t, std::size_t>> last_read;
 
 	// A process seen first: the child of the first, with its descriptors.
 	std::map<std::string, std::size_t> &table(const std::string &pid)
@@ -385,6 +388,14 @@ struct Kernel {
 			const long long n = std::max(c.number(0), 0LL);
 			f.reads.push_back({c.pid, c.quoted(), f.offset, n, !forked});
 			f.offset += n;
+			last_read[c.pid] = {at->second, f.reads.size() - 1};
+		} else if (c.name == "write" && fd == "1" && last_read.count(c.pid) != 0) {
+			// A line printed after a read, "p) ...", names that read.
+			const std::string line = c.quoted();
+			const auto [k, i] = last_read[c.pid];
+			if (line.size() > 2 && line[0] != ' ' && line[1] == ')' && line[2] == ' ')
+				files.open[k].reads[i].label = line.substr(0, 1);
+			last_read.erase(c.pid);
 		}
 	}
 };
@@ -444,16 +455,23 @@ std::string holders_of(const Files &files, std::size_t k, const std::string &ino
 // The slices of one open file, in the order its reads took them.
 std::string slices_of(const Files &files, const OpenFile &f, const Glyphs &g)
 {
+	// Each read marked as the program printed it where it marked each one
+	// apart, else numbered in order.
+	std::set<std::string> printed;
+	for (const Read &r : f.reads)
+		printed.insert(r.label);
+	const bool as_printed = printed.size() == f.reads.size() && printed.count("") == 0;
 	std::vector<long long> offsets = {0};
 	std::vector<std::string> labels;
 	std::string said;
 	for (std::size_t i = 0; i < f.reads.size(); i++) {
 		const Read &r = f.reads[i];
+		const std::string mark = as_printed ? r.label : std::to_string(i + 1);
 		if (r.count > 0 && r.at == offsets.back()) {
 			offsets.push_back(r.at + r.count);
-			labels.push_back(std::to_string(i + 1) + " " + r.text);
+			labels.push_back(mark + " " + r.text);
 		}
-		const Values values = {{"n", std::to_string(i + 1)},
+		const Values values = {{"n", mark},
 		                       {"who", who_is(files, r.pid)},
 		                       {"pid", r.pid},
 		                       {"count", std::to_string(r.count)},
@@ -498,13 +516,29 @@ std::string picture_open_files(const std::string &file, long long size, const st
 	return out;
 }
 
+std::vector<Span> writes_of(const std::vector<Call> &calls)
+{
+	std::string fd;
+	long long at = 0;
+	std::vector<Span> spans;
+	for (const Call &c : own_part(calls)) {
+		if (c.is("open") && c.number() >= 0) {
+			fd = c.result;
+			at = 0;
+		} else if (c.is("lseek") && c.argument(0) == fd) {
+			at = std::atoll(c.argument(1).c_str());
+		} else if (c.name == "write" && c.argument(0) == fd && c.number() > 0) {
+			spans.push_back({at, c.number()});
+			at += c.number();
+		}
+	}
+	return spans;
+}
+
 std::string picture_hole(const std::string &file, const std::string &bytes, long long blocks,
-                         const Glyphs &g)
+                         const std::optional<std::vector<Span>> &writes, const Glyphs &g)
 {
 	const auto size = static_cast<long long>(bytes.size());
-	std::string out = bold(fill(
-	    _("$file, $size bytes: data and a hole; $blocks blocks of 512 bytes allocated"),
-	    {{"file", file}, {"size", std::to_string(size)}, {"blocks", std::to_string(blocks)}}));
 	std::vector<long long> offsets;
 	std::vector<std::string> texts;
 	std::vector<bool> zero;
@@ -519,13 +553,44 @@ std::string picture_hole(const std::string &file, const std::string &bytes, long
 			texts.back() += c >= 32 && c < 127 ? static_cast<char>(c) : '?';
 	}
 	offsets.push_back(size);
+	// Zeros are the hole only where no write is known to have covered them.
+	auto unwritten = [&](std::size_t i) {
+		if (!writes)
+			return false;
+		for (const Span &w : *writes)
+			if (w.from < offsets[i + 1] && w.from + w.size > offsets[i])
+				return false;
+		return true;
+	};
 	std::vector<std::string> labels;
 	labels.reserve(texts.size());
-	for (std::size_t i = 0; i < texts.size(); i++)
-		// TRANSLATORS: labels in boxes of the picture, 15 and 4 columns in English.
-		labels.emplace_back(zero[i] ? _("zeros: the hole")
-		                            : (texts[i].size() <= 16 ? texts[i] : _("data")));
-	return out + strip(offsets, labels, room(50), g);
+	bool hole = false, zeros = false, data = false;
+	for (std::size_t i = 0; i < texts.size(); i++) {
+		const bool never = zero[i] && unwritten(i);
+		hole = hole || never;
+		zeros = zeros || zero[i];
+		data = data || !zero[i];
+		// TRANSLATORS: labels in boxes of the picture, 15, 5 and 4 columns in English.
+		labels.emplace_back(never     ? _("zeros: the hole")
+		                    : zero[i] ? _("zeros")
+		                              : (texts[i].size() <= 16 ? texts[i] : _("data")));
+	}
+	const Values values = {
+	    {"file", file}, {"size", std::to_string(size)}, {"blocks", std::to_string(blocks)}};
+	const std::string heading =
+	    hole && data ? fill(_("$file, $size bytes: data and a hole; $blocks blocks of 512 "
+	                          "bytes allocated"),
+	                        values)
+	    : zeros && data
+	        ? fill(_("$file, $size bytes: data and zeros; $blocks blocks of 512 bytes "
+	                 "allocated"),
+	               values)
+	    : data
+	        ? fill(_("$file, $size bytes: data only; $blocks blocks of 512 bytes allocated"),
+	               values)
+	        : fill(_("$file, $size bytes: zeros only; $blocks blocks of 512 bytes allocated"),
+	               values);
+	return bold(heading) + strip(offsets, labels, room(50), g);
 }
 
 std::string picture_names(const std::string &folder, const std::string &lines, const Glyphs &g)

@@ -7,6 +7,7 @@
 // UTF-8, plain ASCII otherwise.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,7 @@ struct Read {
 	std::string pid, text;
 	long long at = 0, count = 0; // where in the file, and how many bytes
 	bool before_fork = false;
+	std::string label{}; // what the process printed it under ("p" for "p) ..."), or ""
 };
 struct OpenFile {
 	std::string path, flags;
@@ -81,9 +83,16 @@ Files open_files(const std::vector<Call> &calls);
 // the order the reads took them.
 std::string picture_open_files(const std::string &file, long long size, const std::string &inode,
                                const std::vector<Call> &calls, const Glyphs &g);
-// hole's file: data and zeros, from its bytes, beside its blocks.
+// The stretches of a file that its writes covered, from a trace: where
+// each write on the file's descriptor began, and how much it wrote.
+struct Span {
+	long long from, size;
+};
+std::vector<Span> writes_of(const std::vector<Call> &calls);
+// hole's file: data and zeros, from its bytes, beside its blocks; zeros
+// that no write covered, where the writes are known, are the hole.
 std::string picture_hole(const std::string &file, const std::string &bytes, long long blocks,
-                         const Glyphs &g);
+                         const std::optional<std::vector<Span>> &writes, const Glyphs &g);
 // inodos's lines: each name pointing at its entry's inode number; names
 // of one inode drawn together.
 std::string picture_names(const std::string &folder, const std::string &lines, const Glyphs &g);

@@ -168,7 +168,8 @@ std::string hole_picture(const Question &, const Run &r)
 	struct stat st = {};
 	const std::string path = r.folder + "/hueco";
 	const long long blocks = stat(path.c_str(), &st) == 0 ? st.st_blocks : 0;
-	return picture_hole("hueco", read_bytes(path), blocks, glyphs());
+	// Its run is not traced: what wrote its zeros is not known.
+	return picture_hole("hueco", read_bytes(path), blocks, std::nullopt, glyphs());
 }
 
 std::string names_picture(const Question &, const Run &r)
@@ -451,10 +452,10 @@ Found read_kept(const Question &, const Run &r)
 		    (ranges.empty() ? "" : ", ") + std::to_string(at) + "-" + std::to_string(end);
 		at = end;
 	}
+	const Values values = {{"size", std::to_string(bytes.size())}, {"ranges", ranges}};
 	return {{std::to_string(count)},
-	        fill(_("datos: $size bytes; x at $ranges"),
-	             {{"size", std::to_string(bytes.size())},
-	              {"ranges", ranges.empty() ? "-" : ranges}})};
+	        ranges.empty() ? fill(_("datos: $size bytes; no byte is an x"), values)
+	                       : fill(_("datos: $size bytes; x at $ranges"), values)};
 }
 
 // The answer first, then the descriptors below it taken and perhaps some
@@ -510,7 +511,8 @@ const std::vector<Fifos> fifos = {
 };
 
 const char *const why_select =
-    N_("The shell holds each FIFO open for writing (exec 3<>p1), so an empty one shows no end "
+    N_("The shell holds each FIFO open for writing (the exec line's <>), so an empty one "
+       "shows no end "
        "of file and is not ready. One with data is ready; so is one whose last writer closed "
        "it, data or not (a reader would see end of file); a regular file, or /dev/null, "
        "always is. ret counts the ready descriptors, a path given twice is two, and the "

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <optional>
 #include <regex>
 #include <set>
 
@@ -180,17 +182,27 @@ const PictureCase picture_cases[] = {
      [](const Recorded &m) {
 	     // The readers in the order the trace shows their reads end, from
 	     // the first poll on: a shared program's loader reads too.
+	     // Each is marked with what its process printed after it: "p" for
+	     // "p) El proceso ...".
 	     std::vector<std::string> v;
 	     const std::regex read("^([0-9]+) +(read\\(3, |<\\.\\.\\. read resumed>)\"");
+	     const std::regex printed("^([0-9]+) +write\\(1, \"(.)\\) ");
+	     std::map<std::string, std::size_t> unprinted;
 	     bool own = false;
 	     int n = 0;
 	     for (const std::string &line : lines_of(m.file("hereda.traza"))) {
 		     own = own || line.find("poll([") != std::string::npos;
 		     std::smatch s;
 		     if (own && std::regex_search(line, s, read)) {
-			     v.push_back("^ " + std::to_string(n + 1) + ": [a-z]+ \\(" + s.str(1) +
-			                 "\\) read 3 bytes at " + std::to_string(3 * n) + "(, |$)");
+			     unprinted[s.str(1)] = v.size();
+			     v.push_back("^ MARK: [a-z]+ \\(" + s.str(1) + "\\) read 3 bytes at " +
+			                 std::to_string(3 * n) + "(, |$)");
 			     n++;
+		     } else if (own && std::regex_search(line, s, printed) &&
+		                unprinted.count(s.str(1)) != 0) {
+			     std::string &l = v[unprinted[s.str(1)]];
+			     l.replace(l.find("MARK"), 4, s.str(2));
+			     unprinted.erase(s.str(1));
 		     }
 	     }
 	     v.push_back("^letras, 12 bytes: one open file, and one offset, for parent and child$");
@@ -200,7 +212,8 @@ const PictureCase picture_cases[] = {
      }},
     {"hole's file",
      [](const Recorded &m) {
-	     return picture_hole("hueco", m.file("hueco"), m.blocks(), g);
+	     return picture_hole("hueco", m.file("hueco"), m.blocks(), writes_of(m.calls("hole")),
+	                         g);
      },
      [](const Recorded &m) {
 	     // The offset sought, not what the call returned: _llseek returns
@@ -249,6 +262,44 @@ TEST(Pictures, DrawnFromTheirRun)
 {
 	for (const Recorded &m : machines())
 		drawn_from_their_run(m);
+}
+
+// Zeros are called the hole only where no write covered them: a file
+// opened without O_TRUNC keeps what was between, and zeros written are
+// written.
+TEST(Pictures, TheHoleOnlyWhereNothingWasWritten)
+{
+	const std::string ends = "abcdefghij", other = "ABCDEFGHIJ";
+	const std::vector<Span> two = {{0, 10}, {40, 10}};
+	struct Case {
+		const char *what;
+		std::string bytes;
+		std::optional<std::vector<Span>> writes;
+		const char *heading, *label;
+	};
+	const Case cases[] = {
+	    {"a hole", ends + std::string(30, '\0') + other, two, "data and a hole",
+	     "zeros: the hole"},
+	    {"what was there kept", ends + std::string(30, 'x') + other, two, "data only", nullptr},
+	    {"zeros written", ends + std::string(30, '\0') + other, std::vector<Span>{{0, 50}},
+	     "data and zeros", "zeros "},
+	    {"writes not known", ends + std::string(30, '\0') + other, std::nullopt,
+	     "data and zeros", "zeros "},
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		const std::string drawn = picture_hole("hueco", c.bytes, 8, c.writes, ascii_glyphs);
+		EXPECT_NE(drawn.find("hueco, 50 bytes: " + std::string(c.heading) + ";"),
+		          std::string::npos)
+		    << drawn;
+		EXPECT_EQ(drawn.find("hole") != std::string::npos,
+		          std::string(c.heading).find("hole") != std::string::npos)
+		    << drawn;
+		if (c.label != nullptr) {
+			EXPECT_NE(drawn.find(std::string("| ") + c.label), std::string::npos)
+			    << drawn;
+		}
+	}
 }
 
 // Each line of a box, top to bottom, takes the same columns, accents or not.
