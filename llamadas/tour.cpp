@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -80,7 +81,17 @@ bool go_on(const std::string &next)
 	std::string answer;
 	if (!std::getline(std::cin, answer) || stop_signal != 0)
 		return false;
-	return answer.find_first_of("qQ") == std::string::npos;
+	if (answer.find_first_of("qQ") != std::string::npos)
+		return false;
+	// What else people type to leave, in either language.
+	std::string word;
+	for (const char c : answer)
+		if (c != ' ' && c != '\t' && c != '\r')
+			word += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+	for (const char *leave : {"s", "salir", "fin", "terminar", "exit", "end", "stop"})
+		if (word == leave)
+			return false;
+	return true;
 }
 
 } // namespace
