@@ -143,15 +143,11 @@ Call call_of(std::string line)
 	return calls.empty() ? Call{} : calls[0];
 }
 
-// What changed between two lines that make one call: its name, or its
-// arguments one by one and its result.
-std::string what_changed(const std::string &one, const std::string &two)
+// How two makings of one call differ: their arguments one by one, then
+// their results.
+std::vector<std::string> differing(const Call &a, const Call &b)
 {
-	const Call a = call_of(one), b = call_of(two);
 	const std::string arrow = std::string(" ") + glyphs().line + glyphs().arrow + " ";
-	if (a.name != b.name)
-		return fill(_("the call: $from$arrow$to"),
-		            {{"from", a.name}, {"to", b.name}, {"arrow", arrow}});
 	const std::vector<std::string> x = a.arguments(), y = b.arguments();
 	std::vector<std::string> said;
 	for (std::size_t k = 0; k < std::max(x.size(), y.size()); k++)
@@ -166,7 +162,25 @@ std::string what_changed(const std::string &one, const std::string &two)
 		                    {{"from", a.result + (a.rest.empty() ? "" : " " + a.rest)},
 		                     {"to", b.result + (b.rest.empty() ? "" : " " + b.rest)},
 		                     {"arrow", arrow}}));
-	return joined(said);
+	return said;
+}
+
+// What changed between two lines that make one call, as made: its
+// arguments and result; or its name, and then what differs once both are
+// written as the table writes them (creat and openat both as open).
+std::string what_changed(const std::string &one, const std::string &two, const Row &r)
+{
+	const Call a = call_of(one), b = call_of(two);
+	if (a.name == b.name)
+		return joined(differing(a, b));
+	const std::string arrow = std::string(" ") + glyphs().line + glyphs().arrow + " ";
+	std::string said = fill(_("the call: $from$arrow$to"),
+	                        {{"from", a.name}, {"to", b.name}, {"arrow", arrow}});
+	const Call x = call_of(r.one), y = call_of(r.two);
+	if (const std::vector<std::string> d = differing(x, y); !d.empty())
+		said += fill(_("; both written as $call, $changes"),
+		             {{"call", x.name}, {"changes", joined(d)}});
+	return said;
 }
 
 // One of as_made's lines as the reader reads it: the process named in the
@@ -206,7 +220,7 @@ void side_by_side(const Attempt &original, const Attempt &changed, const std::st
 			std::fputs(hanging("    + ", b).c_str(), stdout);
 		if (r.kind == Row::changed)
 			std::fputs(
-			    indented("(" + what_changed(one.at(i), two.at(j)) + ")", 8).c_str(),
+			    indented("(" + what_changed(one.at(i), two.at(j), r) + ")", 8).c_str(),
 			    stdout);
 		i += theirs ? 1 : 0;
 		j += mine ? 1 : 0;
