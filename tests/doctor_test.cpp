@@ -276,8 +276,12 @@ TEST(Doctor, SaysTheLanguage)
 	    {"Spanish without its catalogue", s / "llamadas", "", "es",
 	     "no language: English, though LANGUAGE=es asks for Spanish: .*"},
 	};
+	// A copy finds no catalogue beside it, but it does find one installed.
+	const bool installed = std::filesystem::exists(LOCALEDIR "/es/LC_MESSAGES/llamadas.mo");
 	for (const auto &c : cases) {
 		SCOPED_TRACE(c.what);
+		if (installed && c.llamadas == s / "llamadas")
+			continue;
 		const Result r = run(c.llamadas, {"doctor", "--tools", tools}, {.in_child = [&] {
 			                     setenv("LC_ALL", c.lc_all, 1);
 			                     setenv("LANG", "C.UTF-8", 1);
@@ -289,6 +293,8 @@ TEST(Doctor, SaysTheLanguage)
 		ASSERT_FALSE(lines.empty()) << r.out;
 		EXPECT_TRUE(std::regex_match(lines.back(), std::regex(c.said))) << r.out;
 	}
+	if (installed)
+		GTEST_SKIP() << "Spanish without its catalogue: one is installed in " LOCALEDIR;
 }
 
 TEST(Doctor, RefusesWhatItDoesNotTake)

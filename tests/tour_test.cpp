@@ -172,8 +172,9 @@ TEST(Tour, ShowsThisMachinesRecordingWhereItCannotTrace)
 		             "the same run's, recorded on"),
 		    std::string::npos)
 		    << r.out;
-		EXPECT_NE(out.find(" mmap(NULL, 1024, PROT_READ, MAP_SHARED, 3, 0)"),
-		          std::string::npos)
+		// mmap2 where the machine is 32-bit.
+		EXPECT_TRUE(std::regex_search(
+		    out, std::regex(" mmap2?\\(NULL, 1024, PROT_READ, MAP_SHARED, 3, 0\\)")))
 		    << r.out;
 	} else {
 		EXPECT_NE(out.find("(The calls are not shown: strace is not installed.)"),
