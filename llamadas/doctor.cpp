@@ -231,6 +231,22 @@ std::string as_started(const std::string &name)
 	return {};
 }
 
+// The compiler that an experiment builds its copy with, which nothing
+// else needs.
+void compiler(Doctor &d)
+{
+	const std::string cxx = on_path("c++");
+	if (cxx.empty())
+		line(d, Mark::aside, 0,
+		     _("a C++ compiler: none on PATH (c++), which only an experiment needs: sudo "
+		       "apt "
+		       "install g++"));
+	else
+		line(d, Mark::ok, 0,
+		     fill(_("a C++ compiler: $path, which an experiment builds its copy with"),
+		          {{"path", cxx}}));
+}
+
 // The variable that chose the language, as gettext reads them (LANGUAGE
 // first, unless LC_ALL asks for C itself), as "NAME=value"; "" where none is set.
 std::string chosen_by()
@@ -272,7 +288,7 @@ void the_language(Doctor &d)
 int doctor(const Tools &tools)
 {
 	Doctor d{tools};
-	heading(_("llamadas doctor: what the tour and the quiz need here"));
+	heading(_("llamadas doctor: what the tour, the quiz and an experiment need here"));
 	// The place first, as every run after it, how_program_runs's among
 	// them, is made there.
 	d.place = choose_run_place();
@@ -283,7 +299,7 @@ int doctor(const Tools &tools)
 	d.tracing = try_tracing();
 	d.traces = d.tracing.outcome == Tracing::traces;
 	for (void (*check)(Doctor &) :
-	     {the_programs, strace_here, the_folders, word_sizes, the_language}) {
+	     {the_programs, strace_here, the_folders, word_sizes, compiler, the_language}) {
 		if (stop_signal != 0)
 			stop_now();
 		check(d);
