@@ -51,7 +51,9 @@ Attempt run_one(const Tools &tools, const Experiment &e, const std::string &prog
 	    traced ? std::string("strace -o ") + trace + " " +
 	                 (*e.trace_options != '\0' ? std::string(e.trace_options) + " " : "")
 	           : "";
-	const std::string command = strace + program + " " + e.command;
+	// The program's path is the shell's $0, so that no blank or quote in it
+	// (a build in "con blanco") splits it.
+	const std::string command = strace + "\"$0\" " + e.command;
 	if (shown) {
 		for (const std::string &line : lines_of(e.setup))
 			typed(line);
@@ -60,7 +62,7 @@ Attempt run_one(const Tools &tools, const Experiment &e, const std::string &prog
 	const std::string script =
 	    std::string("{\n:\n") + e.setup + "\n} >/dev/null 2>&1 || exit 125\nexec " + command;
 	Attempt t{{folder, {}, {}},
-	          run({.argv = {"/bin/sh", "-c", script},
+	          run({.argv = {"/bin/sh", "-c", script, program},
 	               .cwd = folder,
 	               .out = Sink::capture,
 	               .err_to_out = true,

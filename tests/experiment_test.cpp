@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <future>
+#include <regex>
 
 #include "changed.hpp"
 #include "harness.hpp"
@@ -132,12 +133,18 @@ std::vector<std::string> try_changes(const Suggested &s, const std::string &dir)
 			if (out.find("    + ") == std::string::npos &&
 			    out.find(" + ") == std::string::npos)
 				problems.push_back(what + "no call of its own shown: " + r.out);
+			// The original ran too: a change leaves most calls as they were.
 			// Each call shown as the learner's is one that the trace left in
 			// the folder holds.
+			if (!std::regex_search(r.out, std::regex("(^|\n)      [^ ]")))
+				problems.push_back(
+				    what + "no call in common with the original's: " + r.out);
 			const std::string trace = read_file(folder + "/" + s.program + ".traza");
 			for (const std::string &line : lines_of(r.out))
 				if (line.rfind("    + ", 0) == 0 &&
-				    line.rfind("    + ...", 0) != 0) {
+				    line.rfind("    + ...", 0) != 0 &&
+				    line.rfind("    + +++", 0) != 0 &&
+				    line.rfind("    + ---", 0) != 0) {
 					std::string call = line.substr(6, line.find('(') - 6);
 					call.erase(0, call.find_last_of(' ') + 1);
 					if (trace.find(call + "(") == std::string::npos)
