@@ -97,7 +97,8 @@ TEST(Tour, KeepsItsLinesWithinTheWidth)
 	struct Width {
 		const char *columns, *language;
 	};
-	const Width widths[] = {{"60", "en"}, {"100", "en"}, {"60", "es"}, {"100", "es"}};
+	const Width widths[] = {{"60", "en"}, {"80", "en"}, {"100", "en"},
+	                        {"60", "es"}, {"80", "es"}, {"100", "es"}};
 	Scratch s;
 	std::vector<std::future<Result>> runs;
 	for (const Width &w : widths)
