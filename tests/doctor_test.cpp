@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
+#include <cstdlib>
 #include <filesystem>
 #include <regex>
 
@@ -276,8 +277,10 @@ TEST(Doctor, SaysTheLanguage)
 	    {"Spanish without its catalogue", s / "llamadas", "", "es",
 	     "no language: English, though LANGUAGE=es asks for Spanish: .*"},
 	};
-	// A copy finds no catalogue beside it, but it does find one installed.
-	const bool installed = std::filesystem::exists(LOCALEDIR "/es/LC_MESSAGES/llamadas.mo");
+	// A copy finds no catalogue beside it, but it does find one installed:
+	// this build's, or the installed programs' under test.
+	const bool installed = std::filesystem::exists(LOCALEDIR "/es/LC_MESSAGES/llamadas.mo") ||
+	                       std::getenv("LLAMADAS_TOOLS") != nullptr;
 	for (const auto &c : cases) {
 		SCOPED_TRACE(c.what);
 		if (installed && c.llamadas == s / "llamadas")
@@ -294,7 +297,9 @@ TEST(Doctor, SaysTheLanguage)
 		EXPECT_TRUE(std::regex_match(lines.back(), std::regex(c.said))) << r.out;
 	}
 	if (installed)
-		GTEST_SKIP() << "Spanish without its catalogue: one is installed in " LOCALEDIR;
+		GTEST_SKIP()
+		    << "Spanish without its catalogue: a catalogue is installed, which any "
+		       "copy of llamadas finds";
 }
 
 TEST(Doctor, RefusesWhatItDoesNotTake)
