@@ -525,8 +525,8 @@ std::vector<Span> writes_of(const std::vector<Call> &calls)
 		if (c.is("open") && c.number() >= 0) {
 			fd = c.result;
 			at = 0;
-		} else if (c.is("lseek") && c.argument(0) == fd) {
-			at = std::atoll(c.argument(1).c_str());
+		} else if (c.is("lseek") && c.argument(0) == fd && sought(c) >= 0) {
+			at = sought(c);
 		} else if (c.name == "write" && c.argument(0) == fd && c.number() > 0) {
 			spans.push_back({at, c.number()});
 			at += c.number();
